@@ -1,0 +1,75 @@
+#pragma once
+// One export: the record shared by the front end that starts it and the worker
+// thread that runs it, and the worker's entry points.
+//
+// The worker reports to its front end through an ExportListener; the desktop
+// dialog and the command line each implement one. The engine knows no window.
+
+#include "app/ExportOptions.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace pagrin {
+
+class CClipList;
+
+// Called on the worker thread. Implementations hand the calls on to their own
+// thread as they need (the desktop dialog posts queued calls).
+class ExportListener {
+public:
+    virtual ~ExportListener() = default;
+
+    // Clip `job.currentClip` was converted; `job.partCount` is the part that
+    // holds it. `name` belongs to the clip and stays valid for the whole job.
+    // Exactly one call per converted clip, in list order.
+    virtual void clipConverted(const std::string& name) = 0;
+
+    // The end of the export: true when the index movie was written, false on
+    // failure. At most one call per job; none after a cancel.
+    virtual void exportEnded(bool succeeded) = 0;
+
+    // A message for the user while the job still runs (the parts folder
+    // cannot be made). May block until the user has seen it.
+    virtual void showMessage(const std::string& text) = 0;
+
+    // A clip whose picture could not be used; `reason` is empty when none is
+    // known. Unreadable pictures are normal input and do not stop the export.
+    virtual void clipSkipped(int32_t /*index*/, const std::string& /*name*/,
+                             const std::string& /*reason*/) {}
+
+    // Part movie `number` was written to `path` with `bytes` bytes.
+    virtual void partWritten(int32_t /*number*/, const std::string& /*path*/,
+                             uint64_t /*bytes*/) {}
+};
+
+struct ExportJob {
+    std::atomic<int32_t> running{1};      // cleared by the front end to stop the worker
+    std::atomic<int32_t> cancelled{0};    // set by the part builder when it stopped on `running`
+    ExportListener* dialog = nullptr;     // receives progress and the end
+    const CClipList* clips = nullptr;     // read only while the job runs
+    std::atomic<int32_t> currentClip{0};  // index of the clip converted last
+    int32_t clipCount = 0;                // clips in the list when the job was made
+    std::string baseName;                 // chosen file name without its last extension
+    std::string folder;                   // folder of the chosen file, ending with '/'
+    std::atomic<int32_t> partCount{0};    // number of the part being filled
+
+    ExportOptions options;                // the settings in force for this export
+    std::string partFolderUrl;            // empty: "file://Clix Comics/<baseName>_files/"
+};
+
+// The worker thread's procedure: parts, then the index movie, then it waits
+// until `running` is cleared. Always returns 0.
+int exportWorker(ExportJob& job);
+
+// Writes every part movie. False on any failure or on cancel (then
+// `cancelled` is 1).
+bool buildPartMovies(ExportJob& job);
+
+// Writes the index movie for `totalParts` parts found at `partFolderUrl`.
+// False without writing when `totalParts` < 1 or the URL is empty.
+bool buildIndexMovie(const std::string& indexPath, const std::string& partFolderUrl,
+                     int32_t totalParts);
+
+} // namespace pagrin
