@@ -1,0 +1,26 @@
+#pragma once
+// Pagrin.ini: where it lives, and the moments at which it is read and written.
+
+#include "app/ExportOptions.h"
+
+#include <QString>
+
+namespace pagrin {
+
+// The file "Pagrin.ini" in the user's configuration folder, unless a test has
+// pointed it elsewhere with setSettingsFilePath.
+QString settingsFilePath();
+void setSettingsFilePath(const QString& path);  // empty: back to the default
+
+// Start-up: every key with its default; a missing file, section or key, or a
+// value that is not an integer, gives that key's default. Writes nothing.
+void loadSettings(AppState& state, ExportOptions& options);
+
+// The options dialog's OK: the four picture keys of "Options".
+// Returns false when the file could not be written (the caller ignores it).
+bool saveOptions(const ExportOptions& options);
+
+// Program exit: the five "State" keys and "Options"/maxPartSize.
+bool saveState(const AppState& state, const ExportOptions& options);
+
+} // namespace pagrin

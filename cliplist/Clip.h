@@ -1,0 +1,34 @@
+#pragma once
+// One clip: a picture file of the list.
+
+#include "cliplist/ImageFormat.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pagrin {
+
+// Process-wide counter of clip ids: 1 at start, never reused during a run.
+int32_t nextClipIdPeek();
+
+class CClip {
+public:
+    // Looks the path up and decides whether the file is a picture the list
+    // takes: an existing regular file under 4 GiB with a picture extension
+    // and a non-empty name. An accepted clip takes the next id.
+    explicit CClip(std::string path);
+    virtual ~CClip() = default;
+
+    bool isValid() const { return id > 0; }
+
+    int32_t id = -1;                           // > 0 when accepted
+    std::string name;                          // file name cut before its last '.', UTF-8
+    std::string path;                          // exactly as handed in, UTF-8
+    ImageFormat format = ImageFormat::None;
+};
+
+// The format for an extension such as ".JPG" (ASCII letters are lower-cased
+// first); ImageFormat::None when the list does not take it.
+ImageFormat imageFormatForExtension(const std::string& extension);
+
+} // namespace pagrin
