@@ -57,7 +57,23 @@ struct ExportJob {
 
     ExportOptions options;                // the settings in force for this export
     std::string partFolderUrl;            // empty: "file://Clix Comics/<baseName>_files/"
+    std::atomic<int32_t> pageTotal{0};    // pages put into part movies so far
+    int32_t workerThreads = 0;            // threads preparing pages; 0: one per core
 };
+
+// The URL the index movie uses to find the parts: `job.partFolderUrl`, or
+// "file://Clix Comics/" + baseName + "_files/" on the player.
+std::string partFolderUrlFor(const ExportJob& job);
+
+// The paths an export writes: folder + baseName + ".swf", and the parts folder
+// folder + baseName + "_files/".
+std::string indexMoviePath(const ExportJob& job);
+std::string partsFolderPath(const ExportJob& job);
+
+// Splits a chosen target path into `folder` (up to and including its last
+// '/') and `baseName` (the file name cut before its last '.'). False when
+// either comes out empty.
+bool splitTargetPath(const std::string& path, std::string& folder, std::string& baseName);
 
 // The worker thread's procedure: parts, then the index movie, then it waits
 // until `running` is cleared. Always returns 0.

@@ -1,0 +1,28 @@
+#pragma once
+// The command line of pagrin-cli, parsed into plain values.
+
+#include "app/ExportOptions.h"
+
+#include <string>
+#include <vector>
+
+namespace pagrin {
+
+struct CliOptions {
+    ExportOptions options;
+    std::string output;                 // -o: the index movie to write
+    std::vector<std::string> inputs;    // pictures and folders, in order
+    std::string partsUrl;               // --parts-url; empty: the player's folder
+    bool sort = true;                   // --no-sort turns the name sort off
+    bool quiet = false;
+    int jobs = 0;                       // --jobs; 0: one per core
+    bool showHelp = false;
+    bool showVersion = false;
+};
+
+// Parses argv[1..]. On a usage error returns false and sets `error`.
+bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error);
+
+const char* cliUsage();
+
+} // namespace pagrin

@@ -1,0 +1,131 @@
+// pagrin-cli: the command-line front end of the export, for batch and
+// scripted use. The same engine as the desktop window runs underneath.
+
+#include "cli/CliOptions.h"
+#include "cli/ConsoleReport.h"
+#include "cliplist/ClipList.h"
+#include "export/ExportJob.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef PAGRIN_VERSION
+#define PAGRIN_VERSION "0.2"
+#endif
+
+namespace {
+
+// Ctrl+C clears the job's `running` as the dialog's Cancel does; the worker
+// stops at the next clip boundary. A lock-free atomic store is safe in a
+// signal handler.
+std::atomic<int32_t>* runningFlag = nullptr;
+
+extern "C" void onInterrupt(int)
+{
+    if (runningFlag)
+        runningFlag->store(0);
+}
+
+constexpr int exitDone = 0;
+constexpr int exitFailed = 1;
+constexpr int exitUsage = 2;
+constexpr int exitCancelled = 130;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace pagrin;
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CliOptions cli;
+    std::string error;
+    if (!parseCliOptions(args, cli, error)) {
+        std::fprintf(stderr, "pagrin-cli: %s\n\n%s", error.c_str(), cliUsage());
+        return exitUsage;
+    }
+    if (cli.showHelp) {
+        std::fputs(cliUsage(), stdout);
+        return exitDone;
+    }
+    if (cli.showVersion) {
+        std::printf("pagrin-cli %s\n", PAGRIN_VERSION);
+        return exitDone;
+    }
+
+    // A relative target is taken from the current folder, so that the parts
+    // folder always lies beside the index movie.
+    std::error_code ec;
+    const std::string target = std::filesystem::absolute(cli.output, ec).string();
+    ExportJob job;
+    if (ec || !splitTargetPath(target, job.folder, job.baseName)) {
+        std::fprintf(stderr, "pagrin-cli: '%s' does not name a movie file\n", cli.output.c_str());
+        return exitUsage;
+    }
+
+    // The pictures join the list as a drop would add them: folders walked
+    // depth first, the list-full message once.
+    CClipList clips;
+    bool listFull = false;
+    ClipAdder adder(clips, cli.options.maxClipCount, [&](const std::string& message) {
+        listFull = true;
+        std::fprintf(stderr, "pagrin-cli: %s (--max-clips %d)\n", message.c_str(),
+                     cli.options.maxClipCount);
+    });
+    int32_t insertPos = -1;
+    for (const std::string& input : cli.inputs) {
+        std::error_code statError;
+        if (!std::filesystem::exists(std::filesystem::path(input), statError)) {
+            std::fprintf(stderr, "pagrin-cli: %s: no such file or folder\n", input.c_str());
+            continue;
+        }
+        adder.addDroppedPath(input, insertPos);
+    }
+    if (cli.sort)
+        clips.sortByName();
+    if (clips.count() == 0) {
+        std::fprintf(stderr, "pagrin-cli: no pictures to export%s\n",
+                     listFull ? "" : " (only BMP, GIF, JPEG, PCX, PNG, TGA and TIFF files are taken)");
+        return exitFailed;
+    }
+
+    job.clips = &clips;
+    job.clipCount = clips.count();
+    job.options = cli.options;
+    job.partFolderUrl = cli.partsUrl;
+    job.workerThreads = cli.jobs;
+
+    ConsoleReport report(job, stderr, isatty(STDERR_FILENO) != 0, cli.quiet);
+    job.dialog = &report;
+
+    runningFlag = &job.running;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    std::thread worker([&job] { exportWorker(job); });
+    worker.join();
+    runningFlag = nullptr;
+
+    const bool cancelled = job.cancelled.load() != 0;
+    const bool succeeded = report.ended() && report.succeeded();
+    report.printSummary(succeeded, cancelled);
+    if (cancelled)
+        return exitCancelled;
+    if (!succeeded) {
+        std::fprintf(stderr, "pagrin-cli: Flash Movie 로 내보내기에 실패 했습니다.\n");
+        return exitFailed;
+    }
+    if (!cli.quiet)
+        std::fprintf(stderr, "index movie: %s\nparts folder: %s\n", indexMoviePath(job).c_str(),
+                     partsFolderPath(job).c_str());
+    return exitDone;
+}
