@@ -1,0 +1,1 @@
+#include "swf/SwfWriter.h"
