@@ -5,17 +5,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pagrin {
 
-// Process-wide counter of clip ids: 1 at start, never reused during a run.
+// Process-wide counter of clip ids (`nextClipId`): 1 at start, never reused
+// during a run. Returns the id the next accepted clip will take.
 int32_t nextClipIdPeek();
 
 class CClip {
 public:
     // Looks the path up and decides whether the file is a picture the list
-    // takes: an existing regular file under 4 GiB with a picture extension
-    // and a non-empty name. An accepted clip takes the next id.
+    // takes: an existing regular file (links followed) under 4 GiB with a
+    // picture extension and a non-empty name. An accepted clip takes the next
+    // id; a refused one keeps id -1 and is simply discarded by its builder.
     explicit CClip(std::string path);
     virtual ~CClip() = default;
 
@@ -30,5 +33,8 @@ public:
 // The format for an extension such as ".JPG" (ASCII letters are lower-cased
 // first); ImageFormat::None when the list does not take it.
 ImageFormat imageFormatForExtension(const std::string& extension);
+
+// The final component of a path (after its last separator).
+std::string_view finalPathComponent(std::string_view path);
 
 } // namespace pagrin

@@ -12,6 +12,8 @@
 
 namespace pagrin {
 
+class ClipCollator;
+
 using ClipRun = std::vector<std::unique_ptr<CClip>>;
 
 class CClipList {
@@ -26,15 +28,20 @@ public:
     int32_t idAt(int32_t index) const;          // -1 when out of range
     int32_t indexOfId(int32_t id) const;        // -1 when absent
 
-    void append(std::unique_ptr<CClip> clip);   // a null clip is ignored
+    // Null clips (also inside runs) are ignored. An insertion position that
+    // is negative or past the end appends.
+    void append(std::unique_ptr<CClip> clip);
     void insertAt(int32_t index, std::unique_ptr<CClip> clip);  // index == count appends
     std::unique_ptr<CClip> removeAt(int32_t index);             // null when out of range
-    void insertAllAt(int32_t index, ClipRun& run);  // run is left empty
+    void insertAllAt(int32_t index, ClipRun& run);  // keeps the run's order; run is left empty
     void appendAll(ClipRun& run);                   // run is left empty
     void clear();
 
-    // Stable, locale-aware sort by name (see ClipCollator.h).
+    // Stable, locale-aware sort by name, with the collation of the user's
+    // locale (see ClipCollator.h), or with the given collator. A collator
+    // that does not work leaves the order as it is.
     void sortByName();
+    void sortByName(const ClipCollator& collator);
 
 private:
     std::vector<std::unique_ptr<CClip>> clips_;
@@ -52,7 +59,8 @@ public:
     ClipAdder(CClipList& list, const int32_t& maxClipCount, MessageSink onListFull);
 
     // The import command: each path in turn, appended; stops with the message
-    // at the first path met while the list is full. Ignores the latch.
+    // at the first path met while the list is full (the latch is cleared
+    // then). Does not look at the latch and never sorts.
     void addBatch(const std::vector<std::string>& paths);
 
     // One file of a drop at `insertPos` (negative or past the end appends).
@@ -61,7 +69,9 @@ public:
     bool addDroppedFile(const std::string& path, int32_t& insertPos);
 
     // A folder of a drop: depth first, in the order the file system gives,
-    // hidden entries included; ends on link loops and unreadable folders.
+    // hidden entries included, links to folders followed. A link back into a
+    // folder being walked is passed over; folders that cannot be read are
+    // skipped. Stops as soon as the latch clears, so the message shows once.
     void addDroppedFolder(const std::string& path, int32_t& insertPos);
 
     // A path of a drop: a folder goes to addDroppedFolder, anything else to
@@ -73,9 +83,11 @@ public:
     bool accepting() const { return accepting_; }
     void setAccepting(bool value) { accepting_ = value; }
 
-    // Removes the clips at `positions` (any order) and re-arms the latch when
-    // there is room again.
+    // Removes the clips at `positions` (any order; repeated or out-of-range
+    // positions are passed over), from the highest down, and re-arms the
+    // latch when there is room again. An empty selection does nothing.
     void removePositions(std::vector<int32_t> positions);
+    // Clears the list and re-arms the latch.
     void clearAll();
 
 private:
