@@ -7,13 +7,13 @@
 // length and dropped; every short action (below 0x80) is kept, named or not,
 // so Flash Lite's FSCommand2 (0x2D) survives a read and write.
 //
-// The reader never reads past its input. Whatever the end of the input cuts
-// short is dropped: an action whose header, record or payload is incomplete,
-// a Push value cut off at the end of its record, a nested body cut off at the
-// end of the input (the action holding it is dropped). The input is used up at
-// that point, so reading ends there and malformed() answers true. Bodies
-// nested deeper than maxNesting are skipped whole and left empty (also
-// malformed), which bounds the recursion whatever the bytes.
+// The reader never reads past its input. An action that the end of the input
+// cuts short (its header, its record, a field of its payload, or a nested body
+// it announces) is dropped, and reading ends there, since the input is used
+// up. A Push value cut off by the end of its record is dropped; the Push keeps
+// the values before it and the record is consumed whole. Bodies nested deeper
+// than maxNesting are skipped whole and left empty, which bounds the recursion
+// whatever the bytes. Each of these makes malformed() answer true.
 
 #include "swf/SwfActionVisitor.h"
 #include "swf/SwfBuffer.h"

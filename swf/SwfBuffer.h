@@ -49,8 +49,9 @@ public:
     void seek(int64_t offset, SwfSeekOrigin origin);
     void skip(uint32_t n);
 
-    // True once a read has asked for more bytes than remained.
+    // True once a read has asked for more bytes than remained, until cleared.
     bool shortRead() const { return shortRead_; }
+    void clearShortRead() { shortRead_ = false; }
 
     // Byte-aligned reads; each first clears the bit state.
     uint8_t readU8();
@@ -100,11 +101,17 @@ public:
 
 private:
     void readPastEnd();
+    void clearReadBits() { readByte_ = 0; unreadBits_ = 0; }
 
     std::vector<uint8_t> bytes_;
     uint32_t cursor_ = 0;
+    // Bits written but not yet stored, and the free places left in that byte
+    // (8: nothing pending).
     uint8_t pendingBits_ = 0;
     unsigned freeBits_ = 0;
+    // The byte being read bit by bit, and how many of its bits are unread.
+    uint8_t readByte_ = 0;
+    unsigned unreadBits_ = 0;
     bool shortRead_ = false;
 };
 
