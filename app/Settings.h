@@ -16,11 +16,15 @@ void setSettingsFilePath(const QString& path);  // empty: back to the default
 // value that is not an integer, gives that key's default. Writes nothing.
 void loadSettings(AppState& state, ExportOptions& options);
 
-// The options dialog's OK: the four picture keys of "Options".
-// Returns false when the file could not be written (the caller ignores it).
+// The options dialog's OK: the four picture keys of "Options", each as a
+// plain decimal. Other keys of the file stay as they are (a damaged file is
+// rewritten cleanly). The file is replaced whole or not at all.
+// Returns false when the file could not be written (the caller ignores it);
+// a failed write leaves the file, and everything in memory, as it was.
 bool saveOptions(const ExportOptions& options);
 
-// Program exit: the five "State" keys and "Options"/maxPartSize.
+// Program exit: the five "State" keys and "Options"/maxPartSize, as above.
+// maxClipCount is never written.
 bool saveState(const AppState& state, const ExportOptions& options);
 
 } // namespace pagrin

@@ -1,0 +1,234 @@
+#include "app/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMetaType>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+namespace pagrin {
+
+namespace {
+
+QString& settingsPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+QString optionsKey(const char* key)
+{
+    return QStringLiteral("Options/") + QLatin1String(key);
+}
+
+QString stateKey(const char* key)
+{
+    return QStringLiteral("State/") + QLatin1String(key);
+}
+
+// Only a decimal number counts. Anything else (hand-edited, damaged, or a
+// list such as "1,2" that the INI reader splits) gives the default rather
+// than 0, which for imageMaxWidth or cx would be a useless value.
+int32_t readInt(const QSettings& settings, const QString& key, int32_t fallback)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid() || value.typeId() == QMetaType::QStringList
+        || value.typeId() == QMetaType::QVariantList)
+        return fallback;
+    bool ok = false;
+    const int number = value.toString().toInt(&ok, 10);
+    return ok ? static_cast<int32_t>(number) : fallback;
+}
+
+struct IntKey {
+    QString key;  // "Section/key"
+    int32_t value;
+};
+
+// The settings file is never written by QSettings itself. Its own way of
+// replacing the file (QSaveFile) loses an error of the last, buffered write
+// in this Qt and renames the cut-off text over the old file as if all went
+// well; and its per-process cache of files keeps changes that could not be
+// written, to be written or read later. So QSettings merges the keys into a
+// private copy of the file, the text it makes is checked by reading it back,
+// and only then is the real file replaced, whole, with every write checked.
+
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return text;
+}
+
+bool writeWholeFile(QFileDevice& file, const QByteArray& text)
+{
+    return file.write(text) == text.size() && file.flush();
+}
+
+// A value as text, the same for what QSettings holds in memory and what it
+// reads back from its own file.
+QString comparable(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList)
+        return value.toStringList().join(QChar(0x1f));
+    return value.toString();
+}
+
+bool sameSettings(const QSettings& a, const QSettings& b)
+{
+    const QStringList keys = a.allKeys();
+    if (keys != b.allKeys())
+        return false;
+    for (const QString& key : keys) {
+        if (comparable(a.value(key)) != comparable(b.value(key)))
+            return false;
+    }
+    return true;
+}
+
+// The text of the settings file with the keys set; none when it cannot be
+// made. Keys already in the file stay (QSettings keeps what it read).
+std::optional<QByteArray> mergedText(const QByteArray& current, std::initializer_list<IntKey> keys)
+{
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return std::nullopt;
+    const QString mergedPath = scratch.filePath(QStringLiteral("merged.ini"));
+    const QString checkPath = scratch.filePath(QStringLiteral("check.ini"));
+
+    QFile copy(mergedPath);
+    if (!copy.open(QIODevice::WriteOnly) || !writeWholeFile(copy, current))
+        return std::nullopt;
+    copy.close();
+
+    QSettings merged(mergedPath, QSettings::IniFormat);
+    for (const IntKey& entry : keys) {
+        // Ints are stored as such so that the INI writer puts them down
+        // bare, exactly as "%d" would.
+        merged.setValue(entry.key, static_cast<int>(entry.value));
+    }
+    merged.sync();
+    if (merged.status() == QSettings::AccessError)
+        return std::nullopt;
+
+    const std::optional<QByteArray> text = readWholeFile(mergedPath);
+    if (!text)
+        return std::nullopt;
+    QFile check(checkPath);
+    if (!check.open(QIODevice::WriteOnly) || !writeWholeFile(check, *text))
+        return std::nullopt;
+    check.close();
+    const QSettings readBack(checkPath, QSettings::IniFormat);
+    if (!sameSettings(merged, readBack))
+        return std::nullopt;
+    return text;
+}
+
+bool writeKeys(std::initializer_list<IntKey> keys)
+{
+    const QString path = settingsFilePath();
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+
+    // Two instances saving at once would each lose the other's keys.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.lock())
+        return false;
+
+    // A file that exists but cannot be read is not overwritten.
+    const std::optional<QByteArray> current = readWholeFile(path);
+    if (!current)
+        return false;
+    const std::optional<QByteArray> text = mergedText(*current, keys);
+    if (!text)
+        return false;
+
+    // The new text goes to a temporary file that is renamed over the old one
+    // only once all of it has been written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!writeWholeFile(file, *text)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+    if (!settingsPathOverride().isEmpty())
+        return settingsPathOverride();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(folder).filePath(QStringLiteral("Pagrin.ini"));
+}
+
+void setSettingsFilePath(const QString& path)
+{
+    settingsPathOverride() = path;
+}
+
+void loadSettings(AppState& state, ExportOptions& options)
+{
+    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    const AppState stateDefaults;
+    const ExportOptions optionDefaults;
+
+    state.x = readInt(settings, stateKey("x"), stateDefaults.x);
+    state.y = readInt(settings, stateKey("y"), stateDefaults.y);
+    state.cx = readInt(settings, stateKey("cx"), stateDefaults.cx);
+    state.cy = readInt(settings, stateKey("cy"), stateDefaults.cy);
+    state.autoSort = readInt(settings, stateKey("autoSort"), stateDefaults.autoSort);
+
+    options.imageAutoPaging = readInt(settings, optionsKey("imageAutoPaging"), optionDefaults.imageAutoPaging);
+    options.imageLeftPageFirst =
+        readInt(settings, optionsKey("imageLeftPageFirst"), optionDefaults.imageLeftPageFirst);
+    options.imageAutoSizing = readInt(settings, optionsKey("imageAutoSizing"), optionDefaults.imageAutoSizing);
+    options.imageMaxWidth = readInt(settings, optionsKey("imageMaxWidth"), optionDefaults.imageMaxWidth);
+    options.maxPartSize = readInt(settings, optionsKey("maxPartSize"), optionDefaults.maxPartSize);
+    options.maxClipCount = readInt(settings, optionsKey("maxClipCount"), optionDefaults.maxClipCount);
+}
+
+bool saveOptions(const ExportOptions& options)
+{
+    return writeKeys({
+        {optionsKey("imageAutoPaging"), options.imageAutoPaging},
+        {optionsKey("imageLeftPageFirst"), options.imageLeftPageFirst},
+        {optionsKey("imageAutoSizing"), options.imageAutoSizing},
+        {optionsKey("imageMaxWidth"), options.imageMaxWidth},
+    });
+}
+
+bool saveState(const AppState& state, const ExportOptions& options)
+{
+    // maxClipCount is never written: it is changed only by editing the file.
+    return writeKeys({
+        {stateKey("x"), state.x},
+        {stateKey("y"), state.y},
+        {stateKey("cx"), state.cx},
+        {stateKey("cy"), state.cy},
+        {stateKey("autoSort"), state.autoSort},
+        {optionsKey("maxPartSize"), options.maxPartSize},
+    });
+}
+
+} // namespace pagrin
