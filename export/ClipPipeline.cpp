@@ -1,0 +1,126 @@
+#include "export/ClipPipeline.h"
+
+#include "cliplist/ClipList.h"
+#include "export/image/PageJpeg.h"
+#include "export/image/PagePreparer.h"
+
+#include <algorithm>
+#include <new>
+
+namespace pagrin {
+
+ClipPreparer::ClipPreparer() : pages_(std::make_unique<PagePreparer>()) {}
+
+ClipPreparer::~ClipPreparer() = default;
+
+PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
+                                   const ExportOptions& options)
+{
+    PreparedClip clip;
+    if (!pages_->preparePages(path, static_cast<ImageFormat>(format), options)) {
+        clip.reason = pages_->lastError();
+        return clip;
+    }
+    clip.displayWidth = pages_->displayWidth();
+    clip.displayHeight = pages_->displayHeight();
+    for (int i = 0; i < pages_->pageCount(); ++i) {
+        stream_.clear();
+        std::string error;
+        // A page the library cannot encode would become an empty or broken
+        // page in a movie that reports success: the whole clip is skipped.
+        if (!encodeAbbreviatedJpeg(pages_->page(i), stream_, &error)) {
+            clip.pages.clear();
+            clip.reason = error.empty() ? "the page cannot be encoded as JPEG" : error;
+            return clip;
+        }
+        clip.pages.push_back(stream_);
+    }
+    clip.usable = true;
+    return clip;
+}
+
+ClipPipeline::ClipPipeline(const CClipList& clips, int32_t clipCount, const ExportOptions& options,
+                           int32_t threads)
+    : clips_(clips), clipCount_(clipCount), options_(options)
+{
+    if (threads < 1)
+        threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    threadCount_ = std::min(threads, std::max(clipCount, 1));
+    if (threadCount_ == 1) {
+        inlinePreparer_ = std::make_unique<ClipPreparer>();
+        return;
+    }
+    // A few clips per thread keep every thread busy while the assembler
+    // writes; more would only hold memory.
+    window_ = 2 * threadCount_;
+    ready_.resize(window_);
+    for (int32_t t = 0; t < threadCount_; ++t) {
+        preparers_.push_back(std::make_unique<ClipPreparer>());
+        threads_.emplace_back([this, preparer = preparers_.back().get()] { work(*preparer); });
+    }
+}
+
+ClipPipeline::~ClipPipeline()
+{
+    stop();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+void ClipPipeline::stop()
+{
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+}
+
+PreparedClip ClipPipeline::prepareAt(ClipPreparer& preparer, int32_t index)
+{
+    const CClip* clip = clips_.clipAt(index);
+    if (clip == nullptr)
+        return {};
+    try {
+        return preparer.prepare(clip->path, static_cast<int32_t>(clip->format), options_);
+    } catch (const std::bad_alloc&) {
+        PreparedClip failed;
+        failed.reason = "not enough memory for this picture";
+        return failed;
+    }
+}
+
+void ClipPipeline::work(ClipPreparer& preparer)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] {
+            return stopping_ || nextToClaim_ >= clipCount_ || nextToClaim_ < nextToTake_ + window_;
+        });
+        if (stopping_ || nextToClaim_ >= clipCount_)
+            return;
+        const int32_t index = nextToClaim_++;
+        lock.unlock();
+        PreparedClip prepared = prepareAt(preparer, index);
+        lock.lock();
+        ready_[index % window_] = std::move(prepared);
+        changed_.notify_all();
+    }
+}
+
+PreparedClip ClipPipeline::take(int32_t index)
+{
+    if (inlinePreparer_)
+        return prepareAt(*inlinePreparer_, index);
+
+    std::unique_lock lock(mutex_);
+    auto& slot = ready_[index % window_];
+    changed_.wait(lock, [&] { return slot.has_value() || stopping_; });
+    if (!slot.has_value())
+        return {};
+    PreparedClip prepared = std::move(*slot);
+    slot.reset();
+    nextToTake_ = index + 1;
+    changed_.notify_all();
+    return prepared;
+}
+
+} // namespace pagrin

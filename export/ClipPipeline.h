@@ -1,0 +1,85 @@
+#pragma once
+// Prepares the clips of an export - decode, cut, scale, JPEG-encode - on a
+// pool of threads, and hands them out strictly in list order, so the movies
+// come out the same whatever the number of threads.
+
+#include "app/ExportOptions.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pagrin {
+
+class CClipList;
+class PagePreparer;
+
+// One clip made ready for a part movie.
+struct PreparedClip {
+    bool usable = false;                         // false: the clip is skipped
+    std::string reason;                          // why not, when known
+    int32_t displayWidth = 0;                    // page rectangle, pixels
+    int32_t displayHeight = 0;
+    std::vector<std::vector<uint8_t>> pages;     // abbreviated JPEG streams, in showing order
+};
+
+// Prepares one clip with objects that are reused from clip to clip. One per
+// thread.
+class ClipPreparer {
+public:
+    ClipPreparer();
+    ~ClipPreparer();
+    PreparedClip prepare(const std::string& path, int32_t format, const ExportOptions& options);
+
+private:
+    std::unique_ptr<PagePreparer> pages_;
+    std::vector<uint8_t> stream_;
+};
+
+class ClipPipeline {
+public:
+    // threads < 1 means one per core. With one thread the clips are prepared
+    // on the caller's thread, in take().
+    ClipPipeline(const CClipList& clips, int32_t clipCount, const ExportOptions& options,
+                 int32_t threads);
+    ~ClipPipeline();
+    ClipPipeline(const ClipPipeline&) = delete;
+    ClipPipeline& operator=(const ClipPipeline&) = delete;
+
+    // The clip at `index`; calls must come in order 0, 1, 2, ... Blocks until
+    // that clip is ready.
+    PreparedClip take(int32_t index);
+
+    // Ends the work early (cancel, failure): no clip is started after this.
+    void stop();
+
+    int32_t threadCount() const { return threadCount_; }
+
+private:
+    void work(ClipPreparer& preparer);
+    PreparedClip prepareAt(ClipPreparer& preparer, int32_t index);
+
+    const CClipList& clips_;
+    const int32_t clipCount_;
+    const ExportOptions options_;
+    int32_t threadCount_ = 1;
+    int32_t window_ = 1;                          // clips held ready at most
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int32_t nextToClaim_ = 0;
+    int32_t nextToTake_ = 0;
+    bool stopping_ = false;
+    std::vector<std::optional<PreparedClip>> ready_;  // ring of window_ slots
+
+    std::unique_ptr<ClipPreparer> inlinePreparer_;
+    std::vector<std::unique_ptr<ClipPreparer>> preparers_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace pagrin

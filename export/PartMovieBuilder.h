@@ -1,0 +1,44 @@
+#pragma once
+// Builds the part movies of an export: every clip becomes one or two page
+// frames, and a part is closed once its JPEG bytes reach maxPartSize.
+
+#include "export/ClipPipeline.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pagrin {
+
+class SwfMovie;
+
+// One part movie being filled, from the part template on.
+class PartMovie {
+public:
+    // Starts from the part template; null when the template cannot be loaded.
+    static std::unique_ptr<PartMovie> start();
+    ~PartMovie();
+
+    // Appends one frame per page of the clip.
+    void addClip(const PreparedClip& clip);
+
+    // Whether the clip's pages still fit the movie's 16-bit character ids.
+    bool hasRoomFor(const PreparedClip& clip) const;
+
+    // Ends the movie and writes it to `path`; `bytes` gets the file's size.
+    bool finishAndSave(const std::string& path, uint64_t& bytes);
+
+    uint64_t jpegBytes() const { return jpegBytes_; }
+    int32_t pageCount() const { return pageCount_; }
+
+private:
+    explicit PartMovie(std::unique_ptr<SwfMovie> movie);
+    void addPage(std::vector<uint8_t> stream, int32_t width, int32_t height);
+
+    std::unique_ptr<SwfMovie> movie_;
+    bool firstInPart_ = true;
+    uint64_t jpegBytes_ = 0;
+    int32_t pageCount_ = 0;
+};
+
+} // namespace pagrin

@@ -1,0 +1,108 @@
+#include "ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace pagrin::test {
+
+void RecordingListener::clipConverted(const std::string& name)
+{
+    std::function<void(int32_t)> hook;
+    {
+        std::lock_guard lock(mutex);
+        progress.push_back({name, job_.currentClip.load(), job_.partCount.load()});
+        hook = onProgress;
+    }
+    if (hook)
+        hook(job_.currentClip.load());
+}
+
+void RecordingListener::exportEnded(bool ok)
+{
+    {
+        std::lock_guard lock(mutex);
+        ++endCount;
+        succeeded = ok;
+    }
+    job_.running.store(0);
+}
+
+void RecordingListener::showMessage(const std::string& text)
+{
+    std::lock_guard lock(mutex);
+    messages.push_back(text);
+}
+
+void RecordingListener::clipSkipped(int32_t, const std::string& name, const std::string&)
+{
+    std::lock_guard lock(mutex);
+    skipped.push_back(name);
+}
+
+TempFolder::TempFolder()
+{
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path()
+            / ("pagrin-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+void runExport(ExportRun& run, const CClipList& clips, const std::string& targetPath,
+               const ExportOptions& options, int32_t threads)
+{
+    ExportJob& job = run.job;
+    ASSERT_TRUE(splitTargetPath(targetPath, job.folder, job.baseName)) << targetPath;
+    job.clips = &clips;
+    job.clipCount = clips.count();
+    job.options = options;
+    job.workerThreads = threads;
+    job.dialog = &run.listener;
+    std::thread worker([&job] { exportWorker(job); });
+    worker.join();
+}
+
+void addClips(CClipList& list, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        auto clip = std::make_unique<CClip>(path);
+        if (clip->isValid())
+            list.append(std::move(clip));
+    }
+}
+
+std::vector<uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+SwfFile readMovie(const std::string& path)
+{
+    std::string reason;
+    std::optional<SwfFile> file = swfReadFile(path, &reason);
+    EXPECT_TRUE(file.has_value()) << path << ": " << reason;
+    return file.value_or(SwfFile{});
+}
+
+std::vector<std::vector<uint8_t>> pageStreams(const SwfFile& part)
+{
+    std::vector<std::vector<uint8_t>> streams;
+    for (const SwfFileTag& tag : part.tags) {
+        if (tag.code == 6 && tag.body.size() >= 2)
+            streams.emplace_back(tag.body.begin() + 2, tag.body.end());
+    }
+    return streams;
+}
+
+} // namespace pagrin::test

@@ -1,0 +1,82 @@
+#pragma once
+// Running a whole export from a test, the way a front end does, and reading
+// back what it wrote.
+
+#include "TestPictures.h"
+#include "cliplist/ClipList.h"
+#include "export/ExportJob.h"
+#include "swf/SwfFileParser.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pagrin::test {
+
+// Records everything the worker says, and plays the dialog's part: an end
+// clears `running`, as the dialog's OK and Cancel paths do.
+class RecordingListener : public ExportListener {
+public:
+    explicit RecordingListener(ExportJob& job) : job_(job) {}
+
+    void clipConverted(const std::string& name) override;
+    void exportEnded(bool succeeded) override;
+    void showMessage(const std::string& text) override;
+    void clipSkipped(int32_t index, const std::string& name, const std::string& reason) override;
+
+    struct Progress {
+        std::string name;
+        int32_t currentClip;
+        int32_t partCount;
+    };
+
+    std::mutex mutex;
+    std::vector<Progress> progress;
+    std::vector<std::string> messages;
+    std::vector<std::string> skipped;
+    int endCount = 0;
+    bool succeeded = false;
+    // Called after each progress record, on the worker thread.
+    std::function<void(int32_t currentClip)> onProgress;
+
+private:
+    ExportJob& job_;
+};
+
+// A folder of its own for each test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Fills a job for `clips` and the target `folder/baseName.swf`, runs the
+// worker on a thread of its own and waits for it.
+struct ExportRun {
+    ExportJob job;
+    RecordingListener listener{job};
+};
+void runExport(ExportRun& run, const CClipList& clips, const std::string& targetPath,
+               const ExportOptions& options = {}, int32_t threads = 1);
+
+// Clips for the paths, in order (the import rules).
+void addClips(CClipList& list, const std::vector<std::string>& paths);
+
+std::vector<uint8_t> readBytes(const std::string& path);
+
+// The part movie, parsed; fails the calling test when it is not a whole movie.
+SwfFile readMovie(const std::string& path);
+
+// The JPEG streams of a part's pages, in frame order.
+std::vector<std::vector<uint8_t>> pageStreams(const SwfFile& part);
+
+} // namespace pagrin::test

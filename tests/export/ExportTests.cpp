@@ -1,0 +1,421 @@
+// The whole export through the engine: part grouping, ids, placements, the
+// index movie, the failure table and cancellation.
+
+#include "ExportTestSupport.h"
+#include "export/image/PageJpeg.h"
+#include "templates/TemplateResources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace pagrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t tagDefineBits = 6;
+constexpr uint16_t tagDefineShape = 2;
+constexpr uint16_t tagPlaceObject2 = 26;
+constexpr uint16_t tagShowFrame = 1;
+constexpr uint16_t tagJpegTables = 8;
+constexpr uint16_t tagDoAction = 12;
+constexpr size_t partTemplateTags = 8;
+
+uint16_t u16At(const std::vector<uint8_t>& body, size_t offset)
+{
+    return static_cast<uint16_t>(body[offset] | body[offset + 1] << 8);
+}
+
+Rgb solid(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b}; }
+
+// Mean colour of a decoded page.
+Rgb meanColour(const std::vector<uint8_t>& rgb)
+{
+    uint64_t sum[3] = {0, 0, 0};
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        for (int c = 0; c < 3; ++c)
+            sum[c] += rgb[i + c];
+    const uint64_t n = std::max<uint64_t>(rgb.size() / 3, 1);
+    return {uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n)};
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    std::string picture(const std::string& name, int w, int h, PixelFunction f = nullptr)
+    {
+        const std::string path = dir.file(name);
+        if (!f)
+            f = scanLike(w, h, int(name.size()));
+        if (name.ends_with(".jpg"))
+            writeJpeg(path, w, h, f);
+        else
+            writeBmp(path, w, h, f);
+        return path;
+    }
+    std::string target(const std::string& base = "book") { return dir.file(base + ".swf"); }
+    std::string partPath(int n, const std::string& base = "book")
+    {
+        return dir.file(base + "_files/" + std::to_string(n) + ".swf");
+    }
+
+    TempFolder dir;
+};
+
+TEST_F(ExportTest, OneClipGivesOnePartWithOnePageFrameAndAnIndex)
+{
+    CClipList clips;
+    addClips(clips, {picture("p1.bmp", 300, 400)});
+    ExportRun run;
+    runExport(run, clips, target());
+
+    EXPECT_EQ(run.listener.endCount, 1);
+    EXPECT_TRUE(run.listener.succeeded);
+    ASSERT_EQ(run.listener.progress.size(), 1u);
+    EXPECT_EQ(run.listener.progress[0].name, "p1");
+    EXPECT_EQ(run.listener.progress[0].currentClip, 0);
+    EXPECT_EQ(run.listener.progress[0].partCount, 1);
+    EXPECT_EQ(run.job.partCount.load(), 1);
+    EXPECT_EQ(run.job.cancelled.load(), 0);
+
+    SwfFile part = readMovie(partPath(1));
+    EXPECT_EQ(part.version, 4);
+    EXPECT_EQ(part.frameRect.xMax, 6400);
+    EXPECT_EQ(part.frameRect.yMax, 4800);
+    EXPECT_EQ(part.frameRate, 0x0C00);
+    EXPECT_EQ(part.frameCount, 2);  // the warning frame and the page
+    ASSERT_EQ(part.tags.size(), partTemplateTags + 4 + 1);
+    const SwfFileTag& bits = part.tags[partTemplateTags];
+    const SwfFileTag& shape = part.tags[partTemplateTags + 1];
+    const SwfFileTag& place = part.tags[partTemplateTags + 2];
+    EXPECT_EQ(bits.code, tagDefineBits);
+    EXPECT_EQ(u16At(bits.body, 0), 3);
+    EXPECT_EQ(shape.code, tagDefineShape);
+    EXPECT_EQ(u16At(shape.body, 0), 4);
+    EXPECT_EQ(place.code, tagPlaceObject2);
+    EXPECT_EQ(place.body, (std::vector<uint8_t>{0x06, 0x01, 0x00, 0x04, 0x00, 0x00}));
+    EXPECT_EQ(part.tags[partTemplateTags + 3].code, tagShowFrame);
+    EXPECT_TRUE(fs::exists(target()));
+
+    // The page decodes with the part's own JPEGTables at its display size.
+    const SwfFileTag* tables = part.findTag(tagJpegTables);
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->body, jpegTablesStream());
+    int w = 0, h = 0;
+    EXPECT_FALSE(decodePage(tables->body, pageStreams(part)[0], w, h).empty());
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 400);
+}
+
+TEST_F(ExportTest, CutPictureGivesTwoPagesInTheChosenOrder)
+{
+    // A double page: red left half, blue right half.
+    const std::string spread = picture("spread.bmp", 1600, 1200, [](int x, int) {
+        return x < 800 ? solid(220, 30, 30) : solid(30, 30, 220);
+    });
+    for (int leftFirst : {1, 0}) {
+        SCOPED_TRACE(leftFirst);
+        CClipList clips;
+        addClips(clips, {spread});
+        ExportOptions options;
+        options.imageLeftPageFirst = leftFirst;
+        ExportRun run;
+        runExport(run, clips, target(leftFirst ? "left" : "right"), options);
+        ASSERT_TRUE(run.listener.succeeded);
+
+        SwfFile part = readMovie(dir.file(std::string(leftFirst ? "left" : "right") + "_files/1.swf"));
+        EXPECT_EQ(part.frameCount, 3);
+        const auto pages = pageStreams(part);
+        ASSERT_EQ(pages.size(), 2u);
+        const std::vector<uint8_t>& tables = part.findTag(tagJpegTables)->body;
+        int w = 0, h = 0;
+        const Rgb first = meanColour(decodePage(tables, pages[0], w, h));
+        EXPECT_EQ(w, 355);
+        EXPECT_EQ(h, 532);
+        EXPECT_EQ(first.r > first.b, leftFirst == 1);
+        // The second page replaces the first at depth 1.
+        const SwfFileTag* second = part.findTag(tagPlaceObject2, 2);  // after the template's own
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->body, (std::vector<uint8_t>{0x03, 0x01, 0x00, 0x06, 0x00}));
+    }
+}
+
+TEST_F(ExportTest, PartSizeOfOneGivesOnePartPerClipAndCutPicturesStayWhole)
+{
+    CClipList clips;
+    addClips(clips, {picture("a.bmp", 1200, 800), picture("b.jpg", 300, 400), picture("c.bmp", 320, 240)});
+    ExportOptions options;
+    options.maxPartSize = 1;
+    ExportRun run;
+    runExport(run, clips, target(), options);
+    ASSERT_TRUE(run.listener.succeeded);
+    EXPECT_EQ(run.job.partCount.load(), 3);
+    ASSERT_EQ(run.listener.progress.size(), 3u);
+    EXPECT_EQ(run.listener.progress[0].partCount, 2);  // clip 0 closed part 1
+    EXPECT_EQ(run.listener.progress[2].partCount, 3);  // the last clip never closes early
+
+    const size_t pagesPerPart[] = {2, 1, 1};
+    for (int n = 1; n <= 3; ++n) {
+        SwfFile part = readMovie(partPath(n));
+        EXPECT_EQ(pageStreams(part).size(), pagesPerPart[n - 1]) << "part " << n;
+        // Ids start again from 3 in every part: odd bitmaps, even shapes.
+        EXPECT_EQ(u16At(part.findTag(tagDefineBits)->body, 0), 3);
+        EXPECT_EQ(u16At(part.findTag(tagDefineShape, 1)->body, 0), 4);
+        EXPECT_EQ(part.findTag(tagPlaceObject2, 1)->body[0], 0x06);  // first page placed anew
+    }
+    EXPECT_FALSE(fs::exists(partPath(4)));
+}
+
+TEST_F(ExportTest, NoReadablePictureWritesPartOneWithTheTemplateOnlyAndFails)
+{
+    writeGarbage(dir.file("bad1.jpg"));
+    writeGarbage(dir.file("bad2.png"), 0);
+    CClipList clips;
+    addClips(clips, {dir.file("bad1.jpg"), dir.file("bad2.png")});
+    ASSERT_EQ(clips.count(), 2);
+    ExportRun run;
+    runExport(run, clips, target());
+
+    EXPECT_EQ(run.listener.endCount, 1);
+    EXPECT_FALSE(run.listener.succeeded);
+    EXPECT_TRUE(run.listener.progress.empty());
+    EXPECT_EQ(run.listener.skipped.size(), 2u);
+    EXPECT_EQ(run.job.partCount.load(), 0);
+    SwfFile part = readMovie(partPath(1));
+    EXPECT_EQ(part.tags.size(), partTemplateTags + 1);
+    EXPECT_EQ(part.frameCount, 1);
+    EXPECT_FALSE(fs::exists(target()));
+}
+
+TEST_F(ExportTest, UnreadableClipsAreSkippedAndTheRestExported)
+{
+    writeGarbage(dir.file("broken.bmp"));
+    CClipList clips;
+    addClips(clips, {picture("a.bmp", 300, 400), dir.file("broken.bmp"), picture("c.jpg", 300, 400)});
+    ExportRun run;
+    runExport(run, clips, target());
+    ASSERT_TRUE(run.listener.succeeded);
+    ASSERT_EQ(run.listener.progress.size(), 2u);
+    EXPECT_EQ(run.listener.progress[1].currentClip, 2);
+    EXPECT_EQ(run.listener.skipped, std::vector<std::string>{"broken"});
+    EXPECT_EQ(pageStreams(readMovie(partPath(1))).size(), 2u);
+}
+
+TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)
+{
+    const std::vector<std::string> paths = {picture("a.bmp", 300, 400), picture("b.bmp", 300, 400),
+                                            picture("c.bmp", 300, 400)};
+    {
+        CClipList clips;
+        addClips(clips, paths);
+        ExportOptions options;
+        options.maxPartSize = 1;
+        ExportRun run;
+        runExport(run, clips, target(), options);
+        ASSERT_TRUE(run.listener.succeeded);
+    }
+    const auto oldThird = readBytes(partPath(3));
+    CClipList clips;
+    addClips(clips, paths);
+    ExportRun run;
+    runExport(run, clips, target());
+    ASSERT_TRUE(run.listener.succeeded);
+    EXPECT_EQ(run.job.partCount.load(), 1);
+    EXPECT_EQ(pageStreams(readMovie(partPath(1))).size(), 3u);
+    EXPECT_TRUE(fs::exists(partPath(2)));
+    EXPECT_EQ(readBytes(partPath(3)), oldThird);
+}
+
+TEST_F(ExportTest, CancelTakesEffectAfterTheClipInHand)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i)
+        paths.push_back(picture("p" + std::to_string(i) + ".bmp", 300, 400));
+    CClipList clips;
+    addClips(clips, paths);
+    ExportOptions options;
+    options.maxPartSize = 1;
+    ExportRun run;
+    // Cancel pressed while clip 2 is converted: clip 2 still closes part 3,
+    // then the builder stops; the freshly started part 4 is dropped.
+    run.listener.onProgress = [&run](int32_t clip) {
+        if (clip == 1)
+            run.job.running.store(0);
+    };
+    runExport(run, clips, target(), options);
+
+    EXPECT_EQ(run.job.cancelled.load(), 1);
+    EXPECT_EQ(run.listener.endCount, 0);
+    EXPECT_EQ(run.listener.progress.size(), 2u);
+    EXPECT_EQ(run.job.currentClip.load(), 1);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(pageStreams(readMovie(partPath(n))).size(), 1u);
+    EXPECT_FALSE(fs::exists(partPath(4)));
+    EXPECT_FALSE(fs::exists(target()));
+}
+
+TEST_F(ExportTest, PartsFolderNameTakenByAFileShowsTheFolderMessage)
+{
+    CClipList clips;
+    addClips(clips, {picture("a.bmp", 300, 400)});
+    writeGarbage(dir.file("book_files"));
+    ExportRun run;
+    runExport(run, clips, target());
+    EXPECT_EQ(run.listener.messages, std::vector<std::string>{"파일을 넣을 폴더를 만들 수 없습니다."});
+    EXPECT_EQ(run.listener.endCount, 1);
+    EXPECT_FALSE(run.listener.succeeded);
+    EXPECT_EQ(run.job.cancelled.load(), 0);
+    EXPECT_FALSE(fs::exists(target()));
+}
+
+TEST_F(ExportTest, PartFileNameTakenByAFolderFailsWithoutAnIndex)
+{
+    CClipList clips;
+    addClips(clips, {picture("a.bmp", 300, 400), picture("b.bmp", 300, 400)});
+    fs::create_directories(partPath(2));
+    ExportOptions options;
+    options.maxPartSize = 1;
+    ExportRun run;
+    runExport(run, clips, target(), options);
+    EXPECT_EQ(run.listener.endCount, 1);
+    EXPECT_FALSE(run.listener.succeeded);
+    EXPECT_TRUE(run.listener.messages.empty());
+    readMovie(partPath(1));  // the part before stays, complete
+    EXPECT_TRUE(fs::is_directory(partPath(2)));
+    EXPECT_FALSE(fs::exists(target()));
+}
+
+TEST_F(ExportTest, IndexFileNameTakenByAFolderFailsAndKeepsTheParts)
+{
+    CClipList clips;
+    addClips(clips, {picture("a.bmp", 300, 400)});
+    fs::create_directories(target());
+    ExportRun run;
+    runExport(run, clips, target());
+    EXPECT_EQ(run.listener.endCount, 1);
+    EXPECT_FALSE(run.listener.succeeded);
+    readMovie(partPath(1));
+}
+
+struct IndexCase {
+    const char* baseName;
+    size_t urlBytes;
+};
+
+class IndexMovieTest : public ExportTest, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(IndexMovieTest, TheSixActionsGoInFrontOfTheTemplateScript)
+{
+    const IndexCase& c = GetParam();
+    const std::string url = std::string("file://Clix Comics/") + c.baseName + "_files/";
+    ASSERT_EQ(url.size(), c.urlBytes);
+    const std::string path = dir.file(std::string(c.baseName) + ".swf");
+    ASSERT_TRUE(buildIndexMovie(path, url, 3));
+
+    const auto stored = templateResource(131);
+    ASSERT_GT(stored.size(), 4u);
+    const size_t streamBytes = stored.size() - 4;
+    const size_t grown = 15 + 6 + 1 + 19 + (3 + 1 + c.urlBytes + 1) + 1;
+    EXPECT_EQ(readBytes(path).size(), 20 + streamBytes + grown);
+
+    SwfFile index = readMovie(path);
+    EXPECT_EQ(index.frameCount, 3);
+    ASSERT_GE(index.tags.size(), 2u);
+    const SwfFileTag& script = index.tags[1];
+    EXPECT_EQ(script.code, tagDoAction);
+    EXPECT_TRUE(script.longHeader);
+    EXPECT_EQ(script.body.size(), 153 + grown);
+    const std::vector<uint8_t> pushTotal = {0x96, 0x0C, 0x00, 0x00, 't', 'o', 't', 'a', 'l', 'P',
+                                            'a', 'r', 't', 's', 0x00, 0x96, 0x03, 0x00, 0x00, '3',
+                                            0x00, 0x1D};
+    EXPECT_TRUE(std::equal(pushTotal.begin(), pushTotal.end(), script.body.begin()));
+    const std::string body(script.body.begin(), script.body.end());
+    EXPECT_NE(body.find(url + '\0'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BaseNames, IndexMovieTest,
+                         ::testing::Values(IndexCase{"abc", 29}, IndexCase{"만화 1권", 37}));
+
+TEST_F(ExportTest, IndexMovieRefusesNoPartsAndAnEmptyUrl)
+{
+    EXPECT_FALSE(buildIndexMovie(target(), "file://Clix Comics/book_files/", 0));
+    EXPECT_FALSE(buildIndexMovie(target(), "file://Clix Comics/book_files/", -2));
+    EXPECT_FALSE(buildIndexMovie(target(), "", 1));
+    EXPECT_FALSE(fs::exists(target()));
+}
+
+TEST(TargetPath, SplitsAtTheLastSlashAndTheLastDotOfTheName)
+{
+    struct Case {
+        const char* path;
+        bool ok;
+        const char* folder;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"/books/vol1.swf", true, "/books/", "vol1"},
+        {"/books/vol.1.swf", true, "/books/", "vol.1"},
+        {"/books/book.abc", true, "/books/", "book"},
+        {"/books/noext", true, "/books/", "noext"},
+        {"/a.b/name", true, "/a.b/", "name"},
+        {"/books/.swf", false, "/books/", ""},
+        {"book.swf", false, "", "book"},
+        {"/만화/제 1권 & #2.swf", true, "/만화/", "제 1권 & #2"},
+    };
+    for (const Case& c : cases) {
+        std::string folder, base;
+        EXPECT_EQ(splitTargetPath(c.path, folder, base), c.ok) << c.path;
+        EXPECT_EQ(folder, c.folder) << c.path;
+        EXPECT_EQ(base, c.base) << c.path;
+    }
+}
+
+TEST_F(ExportTest, NamesWithSpacesAndSignsWork)
+{
+    const std::string name = "제 1화 100% & #1";
+    CClipList clips;
+    addClips(clips, {picture(name + ".bmp", 300, 400)});
+    ExportRun run;
+    runExport(run, clips, target(name));
+    ASSERT_TRUE(run.listener.succeeded);
+    ASSERT_EQ(run.listener.progress.size(), 1u);
+    EXPECT_EQ(run.listener.progress[0].name, name);
+    readMovie(partPath(1, name));
+    const auto index = readBytes(target(name));
+    const std::string url = "file://Clix Comics/" + name + "_files/";
+    EXPECT_NE(std::string(index.begin(), index.end()).find(url), std::string::npos);
+}
+
+TEST_F(ExportTest, OutputIsTheSameForEveryThreadCount)
+{
+    // A mixed corpus: portrait, landscape to cut, small, unreadable, JPEG and BMP.
+    writeGarbage(dir.file("zz-bad.jpg"));
+    const std::vector<std::string> paths = {
+        picture("a.jpg", 900, 1300),  picture("b.bmp", 1400, 900), picture("c.bmp", 200, 300),
+        dir.file("zz-bad.jpg"),       picture("d.jpg", 1000, 700), picture("e.bmp", 356, 500),
+        picture("f.jpg", 640, 1000),  picture("g.bmp", 1601, 1000)};
+    ExportOptions options;
+    options.maxPartSize = 60000;
+    std::vector<std::vector<std::vector<uint8_t>>> outputs;
+    for (int threads : {1, 2, 4}) {
+        CClipList clips;
+        addClips(clips, paths);
+        const std::string folder = dir.file("threads-" + std::to_string(threads));
+        fs::create_directories(folder);
+        ExportRun run;
+        runExport(run, clips, folder + "/book.swf", options, threads);
+        ASSERT_TRUE(run.listener.succeeded) << threads;
+        ASSERT_EQ(run.listener.progress.size(), 7u);
+        std::vector<std::vector<uint8_t>> files = {readBytes(folder + "/book.swf")};
+        for (int n = 1; n <= run.job.partCount.load(); ++n)
+            files.push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
+        outputs.push_back(files);
+    }
+    ASSERT_GT(outputs[0].size(), 2u);  // more than one part
+    for (size_t i = 1; i < outputs.size(); ++i)
+        EXPECT_TRUE(outputs[i] == outputs[0]) << "thread count #" << i;
+}
+
+} // namespace
+} // namespace pagrin::test
