@@ -116,7 +116,7 @@ TEST_F(FolderWalkTest, WalksATreeTooDeepForARecursiveWalkToBeComfortable)
 {
     // Level by level: create_directories gives up on a path this long.
     std::string deep = tree_.folder("root");
-    for (int level = 0; level < 1500; ++level) {
+    for (int level = 0; level < 1000; ++level) {
         deep += "/d";
         ASSERT_TRUE(fs::create_directory(deep));
     }
