@@ -25,6 +25,8 @@
 //   URL of its own folder with a trailing "/": "parts/1.swf" in
 //   /movies/book.swf then loads /movies/parts/1.swf, as a standalone player
 //   would. Absolute http://127.0.0.1:PORT/... URLs load whatever `base` is.
+// - The stage is drawn at 1:1: a bitmap at a whole-pixel offset comes out
+//   exact, with the smoothed (0x41) fill as with the plain one.
 // - A movie loaded into a sprite keeps the sprite's position; its
 //   SetBackgroundColor is ignored (the first movie's background stays).
 // - Keys reach the movie only once the player element has focus; a click on
@@ -593,8 +595,35 @@ export function compare(shot, picture, x = 0, y = 0, { step = 1, badLevel = 64 }
   return n ? { mad: sum / (3 * n), bad: bad / n, pixels: n } : { mad: Infinity, bad: 1, pixels: 0 };
 }
 
-// Defaults that accept a JPEG page at quality 75 drawn with smoothing, and
-// reject a picture shifted by a pixel on anything but flat colour.
+// The mean absolute difference on every step-th pixel, or Infinity as soon as
+// the sum shows it will not be below `limit`.
+function sampledMad(shot, picture, x, y, step, limit) {
+  const x0 = Math.max(0, x), y0 = Math.max(0, y);
+  const x1 = Math.min(shot.width, x + picture.width), y1 = Math.min(shot.height, y + picture.height);
+  const n = Math.ceil((x1 - x0) / step) * Math.ceil((y1 - y0) / step);
+  if (n <= 0) return Infinity;
+  const maxSum = limit * 3 * n;
+  let sum = 0;
+  for (let sy = y0; sy < y1; sy += step) {
+    let s = (sy * shot.width + x0) * 3;
+    let p = ((sy - y) * picture.width + (x0 - x)) * 3;
+    for (let sx = x0; sx < x1; sx += step, s += 3 * step, p += 3 * step) {
+      sum += Math.abs(shot.data[s] - picture.data[p]) +
+        Math.abs(shot.data[s + 1] - picture.data[p + 1]) +
+        Math.abs(shot.data[s + 2] - picture.data[p + 2]);
+    }
+    if (sum >= maxSum) return Infinity;
+  }
+  return sum / (3 * n);
+}
+
+// Defaults for JPEG pages compared with the pictures they were made from.
+// Measured in Ruffle on a 355 x 500 page of flat blocks, gradients and 3-pixel
+// dark lines, JPEG quality 75 (4:2:0), smoothed fill: at the right offset a
+// mean of 4.8-5.5 with at most 0.5% of pixels off by more than 64; one pixel
+// off, a mean of 8.9-10 with 5-6% off. Lossless bitmaps at whole-pixel offsets
+// come out exact. Fine noise survives JPEG badly (mean 12-14, 6-9% off): give
+// test pictures broad shapes and edges, not texture.
 export const DEFAULT_TOLERANCE = Object.freeze({ mad: 8, bad: 0.01, badLevel: 64 });
 
 export function matches(shot, picture, x = 0, y = 0, tolerance = {}) {
@@ -626,15 +655,20 @@ export function findOffset(shot, picture, { xRange, yRange, minOverlap = 0.25, b
     Math.max(0, Math.min(shot.width, x + picture.width) - Math.max(0, x)) *
     Math.max(0, Math.min(shot.height, y + picture.height) - Math.max(0, y));
   const need = minOverlap * Math.min(shot.width * shot.height, picture.width * picture.height);
+  // Keep the 4 best coarse offsets; an offset stops being summed once it is worse than all of them.
   const coarse = [];
   for (let y = ya; y <= yb; y++) {
     for (let x = xa; x <= xb; x++) {
       if (overlap(x, y) < Math.max(1, need)) continue;
-      coarse.push({ x, y, mad: compare(shot, picture, x, y, { step: 4 }).mad });
+      const limit = coarse.length < 4 ? Infinity : coarse[coarse.length - 1].mad;
+      const mad = sampledMad(shot, picture, x, y, 4, limit);
+      if (mad >= limit) continue;
+      coarse.push({ x, y, mad });
+      coarse.sort((a, b) => a.mad - b.mad);
+      if (coarse.length > 4) coarse.pop();
     }
   }
   if (!coarse.length) return { x: NaN, y: NaN, mad: Infinity, bad: 1 };
-  coarse.sort((a, b) => a.mad - b.mad);
   const seen = new Map();
   let best = null;
   const exact = (x, y) => {

@@ -1,7 +1,8 @@
 // Proves the player harness on small movies made here byte by byte: the stage
-// is read at 1:1, keys reach button key-press conditions with the codes the
-// viewer listens to, waits follow the movie's frames, movies load other movies
-// by relative and absolute URL, and nothing is fetched from outside.
+// is read at 1:1 (shapes and bitmaps), keys reach button key-press conditions
+// with the codes the viewer listens to, waits follow the movie's frames, a page
+// is found at the offset it was moved to, movies load other movies by relative
+// and absolute URL, and nothing is fetched from outside.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -16,7 +17,7 @@ import {
 
 // --- pixel helpers, no browser ---------------------------------------------------
 
-// A picture with texture everywhere (no two offsets look alike), like a scanned page.
+// A picture with texture everywhere, so that no two offsets look alike.
 function texturedPicture(width, height, seed = 1) {
   const data = new Uint8Array(width * height * 3);
   for (let y = 0; y < height; y++) {
@@ -45,7 +46,8 @@ describe('picture helpers', () => {
   test('findOffset places a page smaller than the stage and honours the ranges given', () => {
     const page = texturedPicture(200, 150, 2);
     const shot = stageOf(page, 0, 0);
-    assert.deepEqual(Object.values(findOffset(shot, page)).slice(0, 2), [0, 0]);
+    const found = findOffset(shot, page);
+    assert.deepEqual([found.x, found.y], [0, 0]);
     const narrow = findOffset(shot, page, { xRange: [5, 10], yRange: [0, 0] });
     assert.ok(narrow.x >= 5 && narrow.x <= 10 && narrow.mad > 10);
   });
@@ -148,9 +150,31 @@ describe('player harness', { skip: available.ok ? false : available.reason }, ()
     ],
   });
 
+  // page.swf: a 355 x 500 bitmap page in sprite "page" at (0, 0), drawn with the
+  // smoothed clipped fill of the part movies; the arrows move the sprite as far
+  // as the viewer scrolls such a page (320 - 355 and 240 - 500).
+  const PAGE = texturedPicture(355, 500, 4);
+  const pageMovie = () => swf.movie({
+    tags: [
+      swf.setBackgroundColor([255, 255, 255]),
+      swf.defineBitsLossless(1, PAGE),
+      swf.defineBitmapRect(2, 1, PAGE.width, PAGE.height, 0x41),
+      swf.defineSprite(3, 1, [swf.place(1, 2), swf.showFrame()]),
+      swf.place(1, 3, 0, 0, 'page'),
+      swf.defineKeyButton(4, [
+        { key: swf.KEY.right, actions: [swf.setProp('/page', swf.PROP_X, STAGE_WIDTH - PAGE.width)] },
+        { key: swf.KEY.down, actions: [swf.setProp('/page', swf.PROP_Y, STAGE_HEIGHT - PAGE.height)] },
+      ]),
+      swf.place(2, 4),
+      swf.doAction([swf.act.stop()]),
+      swf.showFrame(),
+    ],
+  });
+
   before(async () => {
     dir = mkdtempSync(path.join(os.tmpdir(), 'pagrin-player-'));
     writeFileSync(path.join(dir, 'keys.swf'), keysMovie());
+    writeFileSync(path.join(dir, 'page.swf'), pageMovie());
     mkdirSync(path.join(dir, 'book', 'parts'), { recursive: true });
     writeFileSync(path.join(dir, 'book', 'parts', 'green.swf'), greenMovie());
     harness = await startHarness({ movieRoot: dir });
@@ -210,6 +234,18 @@ describe('player harness', { skip: available.ok ? false : available.reason }, ()
       }
       for (const code of [1, 2, 14, 15, 16, 17]) assert.match(p.logText(), new RegExp(`key ${code}\\b`));
       t.diagnostic(`time from key press to the picture: ${times.join(', ')}`);
+    });
+  });
+
+  test('a bitmap page is shown pixel for pixel and found at X -35, then Y -260', async () => {
+    await harness.play('page.swf', {}, async (p) => {
+      const exact = { mad: 0.5, bad: 0 };
+      for (const [key, x, y] of [[null, 0, 0], ['ArrowRight', -35, 0], ['ArrowDown', -35, -260]]) {
+        if (key) await p.press(key);
+        const shot = await p.waitForPicture(PAGE, x, y, { tolerance: exact });
+        const found = findOffset(shot, PAGE);
+        assert.deepEqual([found.x, found.y], [x, y]);
+      }
     });
   });
 

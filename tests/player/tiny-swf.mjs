@@ -2,6 +2,8 @@
 // actions to make movies whose behaviour is known exactly, without depending on
 // the program under test.
 
+import { deflateSync } from 'node:zlib';
+
 const TWIPS = 20;
 
 class BitWriter {
@@ -71,6 +73,24 @@ export function translate(x, y) {
   return w.done();
 }
 
+/** MATRIX with a scale (16.16 fixed) and a translation in twips. */
+function scaleTranslate(sx, sy, txTwips, tyTwips) {
+  const s = [Math.round(sx * 65536), Math.round(sy * 65536)];
+  const t = [txTwips, tyTwips];
+  const w = new BitWriter();
+  w.ub(1, 1);
+  const ns = signedBits(...s);
+  w.ub(5, ns);
+  w.sb(ns, s[0]);
+  w.sb(ns, s[1]);
+  w.ub(1, 0); // no rotate
+  const nt = signedBits(...t);
+  w.ub(5, nt);
+  w.sb(nt, t[0]);
+  w.sb(nt, t[1]);
+  return w.done();
+}
+
 export function tag(code, body) {
   const len = body.length;
   const head = len < 0x3f ? u16((code << 6) | len) : [...u16((code << 6) | 0x3f), ...u32(len)];
@@ -81,14 +101,13 @@ export const showFrame = () => tag(1, []);
 export const end = () => tag(0, []);
 export const setBackgroundColor = ([r, g, b]) => tag(9, [r, g, b]);
 
-/** DefineShape: a solid rectangle at (x, y), w x h pixels, in the shape's own coordinates. */
-export function defineRect(id, x, y, w, h, [r, g, b]) {
-  const [x0, y0, x1, y1] = [x, y, x + w, y + h].map((p) => Math.round(p * TWIPS));
+// SHAPEWITHSTYLE records of the closed rectangle (x1, y1) -> (x0, y1) -> (x0, y0)
+// -> (x1, y0) -> (x1, y1) in twips, drawn with fill style 1 (of one fill style).
+function rectangleRecords(x0, y0, x1, y1) {
   const shape = new BitWriter();
   shape.ub(4, 1); // NumFillBits
   shape.ub(4, 0); // NumLineBits
-  // StyleChangeRecord: moveTo and fill style 1
-  shape.ub(1, 0);
+  shape.ub(1, 0); // StyleChangeRecord
   shape.ub(1, 0); // StateNewStyles
   shape.ub(1, 0); // StateLineStyle
   shape.ub(1, 1); // StateFillStyle1
@@ -99,38 +118,64 @@ export function defineRect(id, x, y, w, h, [r, g, b]) {
   shape.sb(mb, x1);
   shape.sb(mb, y1);
   shape.ub(1, 1); // fill style 1
-  const edge = (dx, dy) => {
-    const n = Math.max(2, signedBits(dx, dy));
+  const edge = (horizontal, d) => {
+    const n = Math.max(2, signedBits(d));
     shape.ub(1, 1); // edge
     shape.ub(1, 1); // straight
     shape.ub(4, n - 2);
-    if (dy === 0) {
-      shape.ub(1, 0); // not general
-      shape.ub(1, 0); // horizontal
-      shape.sb(n, dx);
-    } else if (dx === 0) {
-      shape.ub(1, 0);
-      shape.ub(1, 1); // vertical
-      shape.sb(n, dy);
-    } else {
-      shape.ub(1, 1);
-      shape.sb(n, dx);
-      shape.sb(n, dy);
-    }
+    shape.ub(1, 0); // not a general line
+    shape.ub(1, horizontal ? 0 : 1);
+    shape.sb(n, d);
   };
-  edge(x0 - x1, 0);
-  edge(0, y0 - y1);
-  edge(x1 - x0, 0);
-  edge(0, y1 - y0);
+  edge(true, x0 - x1);
+  edge(false, y0 - y1);
+  edge(true, x1 - x0);
+  edge(false, y1 - y0);
   shape.ub(6, 0); // EndShapeRecord
-  const body = [
+  return shape.done();
+}
+
+/** DefineShape: a solid rectangle at (x, y), w x h pixels, in the shape's own coordinates. */
+export function defineRect(id, x, y, w, h, [r, g, b]) {
+  const [x0, y0, x1, y1] = [x, y, x + w, y + h].map((p) => Math.round(p * TWIPS));
+  return tag(2, [
     ...u16(id),
     ...rect(x, x + w, y, y + h),
     1, 0x00, r, g, b, // one solid fill style
     0, // no line styles
-    ...shape.done(),
-  ];
-  return tag(2, body);
+    ...rectangleRecords(x0, y0, x1, y1),
+  ]);
+}
+
+/** DefineBitsLossless, format 5: a picture {width, height, data: RGB} as 0xFF, R, G, B per pixel, zlib-compressed. */
+export function defineBitsLossless(id, pic) {
+  const argb = Buffer.alloc(pic.width * pic.height * 4);
+  for (let i = 0, j = 0; i < pic.data.length; i += 3, j += 4) {
+    argb[j] = 0xff;
+    argb[j + 1] = pic.data[i];
+    argb[j + 2] = pic.data[i + 1];
+    argb[j + 3] = pic.data[i + 2];
+  }
+  return tag(20, [...u16(id), 5, ...u16(pic.width), ...u16(pic.height), ...deflateSync(argb)]);
+}
+
+/** DefineBitsJPEG2: a whole JPEG file (tables and image) as one bitmap. */
+export function defineBitsJpeg2(id, jpegBytes) {
+  return tag(21, [...u16(id), ...jpegBytes]);
+}
+
+/**
+ * DefineShape: a w x h rectangle at the origin filled with a bitmap at 1:1,
+ * clipped; fill type 0x41 is the smoothed clipped fill the part movies use.
+ */
+export function defineBitmapRect(id, bitmapId, w, h, fillType = 0x41) {
+  return tag(2, [
+    ...u16(id),
+    ...rect(0, w, 0, h),
+    1, fillType, ...u16(bitmapId), ...scaleTranslate(TWIPS, TWIPS, 0, 0),
+    0,
+    ...rectangleRecords(0, 0, w * TWIPS, h * TWIPS),
+  ]);
 }
 
 /** PlaceObject2 of a new character at a depth, optionally with an instance name. */
