@@ -130,105 +130,105 @@ bool storedBottomUp(uint16_t orientation)
 }
 
 bool decodeTiff(const uint8_t* data, size_t size, PageImage& out, std::string& error, int64_t maxPixels,
-                size_t bandBytes)
+            size_t bandBytes)
 {
-        Source src{data, size, 0, {}, false};
-        OptionsFree options{TIFFOpenOptionsAlloc()};
-        if (!options.opts) {
-            error = "out of memory";
-            return false;
-        }
-        TIFFOpenOptionsSetErrorHandlerExtR(options.opts, onError, &src);
-        TIFFOpenOptionsSetWarningHandlerExtR(options.opts, onWarning, &src);
-        // No single allocation beyond what a picture at the pixel limit
-        // needs (16-bit RGBA strips at most).
-        const int64_t maxAlloc = maxPixels > (int64_t(1) << 40) ? 0 : maxPixels * 8 + (16 << 20);
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options.opts, tmsize_t(maxAlloc));
-        TiffCloser tif{TIFFClientOpenExt("memory", "r", &src, readProc, writeProc, seekProc, closeProc, sizeProc,
-                                         mapProc, unmapProc, options.opts)};
-        auto failed = [&](const char* fallback) {
-            error = src.message[0] ? src.message : fallback;
-            return false;
-        };
-        if (!tif.tif)
-            return failed("cannot open");
-        uint32_t w = 0, h = 0;
-        if (src.cutShort)
-            return failed("file cut short");
-        if (!TIFFGetField(tif.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif.tif, TIFFTAG_IMAGELENGTH, &h))
-            return failed("no picture size");
-        if (!withinPixelLimit(w, h, maxPixels)) {
-            error = pixelLimitMessage(w, h);
-            return false;
-        }
-        char emsg[1024] = {};
-        if (!TIFFRGBAImageOK(tif.tif, emsg)) {
-            error = emsg;
-            return false;
-        }
-        TIFFRGBAImage img;
-        std::memset(&img, 0, sizeof img);
-        if (!TIFFRGBAImageBegin(&img, tif.tif, 1, emsg)) {
-            error = emsg[0] ? emsg : "cannot read the picture";
-            return false;
-        }
-        RgbaImageEnd end{&img};
-        if (img.width != w || img.height != h)
-            return failed("inconsistent picture size");
-        const bool bottomUp = storedBottomUp(img.orientation);
-        // Ask for no vertical flip: rows then arrive in stored order and are
-        // put in place below; a horizontal flip is left to libtiff.
-        img.req_orientation = bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+    Source src{data, size, 0, {}, false};
+    OptionsFree options{TIFFOpenOptionsAlloc()};
+    if (!options.opts) {
+        error = "out of memory";
+        return false;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options.opts, onError, &src);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.opts, onWarning, &src);
+    // No single allocation beyond what a picture at the pixel limit
+    // needs (16-bit RGBA strips at most).
+    const int64_t maxAlloc = maxPixels > (int64_t(1) << 40) ? 0 : maxPixels * 8 + (16 << 20);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.opts, tmsize_t(maxAlloc));
+    TiffCloser tif{TIFFClientOpenExt("memory", "r", &src, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                     mapProc, unmapProc, options.opts)};
+    auto failed = [&](const char* fallback) {
+        error = src.message[0] ? src.message : fallback;
+        return false;
+    };
+    if (!tif.tif)
+        return failed("cannot open");
+    uint32_t w = 0, h = 0;
+    if (src.cutShort)
+        return failed("file cut short");
+    if (!TIFFGetField(tif.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif.tif, TIFFTAG_IMAGELENGTH, &h))
+        return failed("no picture size");
+    if (!withinPixelLimit(w, h, maxPixels)) {
+        error = pixelLimitMessage(w, h);
+        return false;
+    }
+    char emsg[1024] = {};
+    if (!TIFFRGBAImageOK(tif.tif, emsg)) {
+        error = emsg;
+        return false;
+    }
+    TIFFRGBAImage img;
+    std::memset(&img, 0, sizeof img);
+    if (!TIFFRGBAImageBegin(&img, tif.tif, 1, emsg)) {
+        error = emsg[0] ? emsg : "cannot read the picture";
+        return false;
+    }
+    RgbaImageEnd end{&img};
+    if (img.width != w || img.height != h)
+        return failed("inconsistent picture size");
+    const bool bottomUp = storedBottomUp(img.orientation);
+    // Ask for no vertical flip: rows then arrive in stored order and are
+    // put in place below; a horizontal flip is left to libtiff.
+    img.req_orientation = bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
 
-        uint32_t unit = h;
-        if (TIFFIsTiled(tif.tif)) {
-            uint32_t tileLength = 0;
-            if (TIFFGetField(tif.tif, TIFFTAG_TILELENGTH, &tileLength) && tileLength > 0)
-                unit = tileLength;
-        } else {
-            uint32_t rowsPerStrip = 0;
-            if (TIFFGetField(tif.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) && rowsPerStrip > 0)
-                unit = rowsPerStrip;
-        }
-        unit = std::min(unit, h);
-        const uint32_t budgetRows = uint32_t(std::min<size_t>(h, std::max<size_t>(1, bandBytes / (size_t(w) * 4))));
-        uint32_t band = unit;
-        if (band > budgetRows)
-            band = budgetRows;
-        else if (unit < budgetRows)
-            band = std::min(h, std::max<uint32_t>(1, budgetRows / unit) * unit);
+    uint32_t unit = h;
+    if (TIFFIsTiled(tif.tif)) {
+        uint32_t tileLength = 0;
+        if (TIFFGetField(tif.tif, TIFFTAG_TILELENGTH, &tileLength) && tileLength > 0)
+            unit = tileLength;
+    } else {
+        uint32_t rowsPerStrip = 0;
+        if (TIFFGetField(tif.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) && rowsPerStrip > 0)
+            unit = rowsPerStrip;
+    }
+    unit = std::min(unit, h);
+    const uint32_t budgetRows = uint32_t(std::min<size_t>(h, std::max<size_t>(1, bandBytes / (size_t(w) * 4))));
+    uint32_t band = unit;
+    if (band > budgetRows)
+        band = budgetRows;
+    else if (unit < budgetRows)
+        band = std::min(h, std::max<uint32_t>(1, budgetRows / unit) * unit);
 
-        if (!out.reset(int32_t(w), int32_t(h))) {
-            error = "out of memory";
-            return false;
-        }
-        std::vector<uint32_t> raster(size_t(w) * band);
-        for (uint32_t row = 0; row < h; row += band) {
-            const uint32_t rows = std::min(band, h - row);
-            img.row_offset = int(row);
-            img.col_offset = 0;
-            if (!TIFFRGBAImageGet(&img, raster.data(), w, rows))
-                return failed("cannot read the pixels");
-            for (uint32_t k = 0; k < rows; ++k) {
-                const uint32_t stored = row + k;
-                const uint32_t y = bottomUp ? h - 1 - stored : stored;
-                const uint32_t* src32 = raster.data() + size_t(k) * w;
-                uint8_t* dst = out.row(int32_t(y));
-                for (uint32_t x = 0; x < w; ++x) {
-                    const uint32_t p = src32[x];
-                    dst[3 * x] = uint8_t(TIFFGetR(p));
-                    dst[3 * x + 1] = uint8_t(TIFFGetG(p));
-                    dst[3 * x + 2] = uint8_t(TIFFGetB(p));
-                }
+    if (!out.reset(int32_t(w), int32_t(h))) {
+        error = "out of memory";
+        return false;
+    }
+    std::vector<uint32_t> raster(size_t(w) * band);
+    for (uint32_t row = 0; row < h; row += band) {
+        const uint32_t rows = std::min(band, h - row);
+        img.row_offset = int(row);
+        img.col_offset = 0;
+        if (!TIFFRGBAImageGet(&img, raster.data(), w, rows))
+            return failed("cannot read the pixels");
+        for (uint32_t k = 0; k < rows; ++k) {
+            const uint32_t stored = row + k;
+            const uint32_t y = bottomUp ? h - 1 - stored : stored;
+            const uint32_t* src32 = raster.data() + size_t(k) * w;
+            uint8_t* dst = out.row(int32_t(y));
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t p = src32[x];
+                dst[3 * x] = uint8_t(TIFFGetR(p));
+                dst[3 * x + 1] = uint8_t(TIFFGetG(p));
+                dst[3 * x + 2] = uint8_t(TIFFGetB(p));
             }
         }
-        // An error reported on the way (a damaged strip) spoils the picture
-        // even where libtiff carried on.
-        if (src.message[0]) {
-            error = src.message;
-            return false;
-        }
-        return true;
+    }
+    // An error reported on the way (a damaged strip) spoils the picture
+    // even where libtiff carried on.
+    if (src.message[0]) {
+        error = src.message;
+        return false;
+    }
+    return true;
 }
 
 class TiffDecoder final : public PictureDecoder {
