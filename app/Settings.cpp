@@ -55,13 +55,16 @@ struct IntKey {
     int32_t value;
 };
 
-// The settings file is never written by QSettings itself. Its own way of
-// replacing the file (QSaveFile) loses an error of the last, buffered write
-// in this Qt and renames the cut-off text over the old file as if all went
-// well; and its per-process cache of files keeps changes that could not be
-// written, to be written or read later. So QSettings merges the keys into a
-// private copy of the file, the text it makes is checked by reading it back,
-// and only then is the real file replaced, whole, with every write checked.
+// QSettings only ever works on private copies of the settings file, which
+// this module reads and replaces itself. Its own way of replacing the file
+// (QSaveFile) loses an error of the last, buffered write in this Qt and
+// renames the cut-off text over the old file as if all went well. And it
+// keeps a per-process cache of the files it has read, trusted as long as
+// size and modification time (in milliseconds) look unchanged, which also
+// holds on to changes that could not be written. So the keys are merged into
+// a private copy, the text QSettings makes of it is checked by reading it
+// back, and only then is the real file replaced, whole, with every write
+// checked; loading reads a fresh copy too.
 
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
@@ -79,6 +82,12 @@ std::optional<QByteArray> readWholeFile(const QString& path)
 bool writeWholeFile(QFileDevice& file, const QByteArray& text)
 {
     return file.write(text) == text.size() && file.flush();
+}
+
+bool writeCopy(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && writeWholeFile(file, text);
 }
 
 // A value as text, the same for what QSettings holds in memory and what it
@@ -112,10 +121,8 @@ std::optional<QByteArray> mergedText(const QByteArray& current, std::initializer
     const QString mergedPath = scratch.filePath(QStringLiteral("merged.ini"));
     const QString checkPath = scratch.filePath(QStringLiteral("check.ini"));
 
-    QFile copy(mergedPath);
-    if (!copy.open(QIODevice::WriteOnly) || !writeWholeFile(copy, current))
+    if (!writeCopy(mergedPath, current))
         return std::nullopt;
-    copy.close();
 
     QSettings merged(mergedPath, QSettings::IniFormat);
     for (const IntKey& entry : keys) {
@@ -130,10 +137,8 @@ std::optional<QByteArray> mergedText(const QByteArray& current, std::initializer
     const std::optional<QByteArray> text = readWholeFile(mergedPath);
     if (!text)
         return std::nullopt;
-    QFile check(checkPath);
-    if (!check.open(QIODevice::WriteOnly) || !writeWholeFile(check, *text))
+    if (!writeCopy(checkPath, *text))
         return std::nullopt;
-    check.close();
     const QSettings readBack(checkPath, QSettings::IniFormat);
     if (!sameSettings(merged, readBack))
         return std::nullopt;
@@ -189,7 +194,19 @@ void setSettingsFilePath(const QString& path)
 
 void loadSettings(AppState& state, ExportOptions& options)
 {
-    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    // Should no private copy be possible, the file itself is read: a missing
+    // or unreadable file gives the defaults either way.
+    const QString path = settingsFilePath();
+    QString readPath = path;
+    const QTemporaryDir scratch;
+    const std::optional<QByteArray> text = readWholeFile(path);
+    if (text && scratch.isValid()) {
+        const QString copyPath = scratch.filePath(QStringLiteral("read.ini"));
+        if (writeCopy(copyPath, *text))
+            readPath = copyPath;
+    }
+
+    const QSettings settings(readPath, QSettings::IniFormat);
     const AppState stateDefaults;
     const ExportOptions optionDefaults;
 

@@ -13,7 +13,9 @@ QString settingsFilePath();
 void setSettingsFilePath(const QString& path);  // empty: back to the default
 
 // Start-up: every key with its default; a missing file, section or key, or a
-// value that is not an integer, gives that key's default. Writes nothing.
+// value that is not an integer, gives that key's default. Writes nothing to
+// the settings file (QSettings reads a private copy in the temporary folder,
+// so that every load sees the file as it is now).
 void loadSettings(AppState& state, ExportOptions& options);
 
 // The options dialog's OK: the four picture keys of "Options", each as a

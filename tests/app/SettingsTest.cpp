@@ -84,11 +84,9 @@ protected:
     }
     void TearDown() override { setSettingsFilePath(QString()); }
 
-    void writeFile(const QByteArray& text) const { writeFile(path_, text); }
-
-    static void writeFile(const QString& path, const QByteArray& text)
+    void writeFile(const QByteArray& text) const
     {
-        QFile file(path);
+        QFile file(path_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     }
@@ -256,14 +254,9 @@ TEST_F(SettingsTest, MissingOrUnusableValuesGiveThatKeysDefault)
         {"other sections' keys", "[Other]\nx=5\ncx=6\n", none},
         {"damaged bytes", "\x01\xff\xfe\n[[\n=\nx\n", none},
     };
-    int index = 0;
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.what);
-        // A file of its own for each case: QSettings caches what it read by
-        // path and size, so rewriting one file quickly could be missed.
-        const QString path = dir_.filePath(QString::number(index++) + QStringLiteral(".ini"));
-        setSettingsFilePath(path);
-        writeFile(path, c.text);
+        writeFile(c.text);
         AppState expectedState;
         ExportOptions expectedOptions;
         c.change(expectedState, expectedOptions);
@@ -274,6 +267,22 @@ TEST_F(SettingsTest, MissingOrUnusableValuesGiveThatKeysDefault)
 
         EXPECT_EQ(state, expectedState);
         EXPECT_EQ(options, expectedOptions);
+    }
+}
+
+TEST_F(SettingsTest, LoadingSeesTheFileAsItIsEvenJustAfterItChanged)
+{
+    // Same size, rewritten within the same millisecond: QSettings' own cache
+    // of the file would take it for unchanged.
+    for (int round = 0; round < 20; ++round) {
+        for (int32_t cx : {111, 222}) {
+            SCOPED_TRACE(cx);
+            writeFile("[State]\ncx=" + QByteArray::number(cx) + "\n");
+            AppState state;
+            ExportOptions options;
+            load(state, options);
+            ASSERT_EQ(state.cx, cx);
+        }
     }
 }
 
