@@ -10,8 +10,9 @@ Jeong-Hwan, under the Baekmuk licence (free use, copying, modification and
 distribution provided the copyright and permission notice travel with the
 font or derived works, and the acknowledgement "Baekmuk Batang, Baekmuk
 Dotum, Baekmuk Gulim, and Baekmuk Headline are registered trademarks owned by
-Kim Jeong-Hwan." appears in supporting documentation). Its hinted outlines
-give clean one-bit glyphs at 12 pixels.
+Kim Jeong-Hwan." appears in supporting documentation; the full notice is in
+warning_font_licence.txt). Its hinted outlines give clean one-bit glyphs
+at 12 pixels.
 
 Both pictures: white ground; a grey warning triangle with a black
 exclamation mark inside x 1-28, y 1-25; two lines of black text, 12 pixels
