@@ -137,9 +137,16 @@ void SwfActionReader::visitSetTarget(SwfActionSetTarget& action) {
 void SwfActionReader::visitPush(SwfActionPush& action) {
     // The values are read from a copy of the record, so the record is
     // consumed whole whatever its values claim.
+    uint32_t length = action.length;
+    if (length > input_->remaining()) {
+        // Only readAction checks the record against the input; a Push handed
+        // to the reader directly may claim more than is left.
+        length = input_->remaining();
+        actionCut_ = true;
+    }
     SwfBuffer values;
-    values.setData(input_->pointerAt(input_->position()), action.length);
-    input_->skip(action.length);
+    values.setData(input_->pointerAt(input_->position()), length);
+    input_->skip(length);
     while (!values.atEnd()) {
         SwfPushValue value;
         value.type = values.readU8();

@@ -265,6 +265,19 @@ TEST(SwfActionReader, DeepNestingIsBounded) {
     EXPECT_EQ(text.find("06"), std::string::npos);  // the innermost body was skipped
 }
 
+TEST(SwfActionReader, PushHandedOverDirectlyStaysInsideTheInput) {
+    const auto bytes = test::hexBytes("00 61 00");
+    SwfBuffer input;
+    input.setData(bytes.data(), bytes.size());
+    SwfActionReader reader(profile1025, &input);
+    SwfActionPush push;
+    push.length = 100;  // more than the input holds
+    push.accept(reader);
+    ASSERT_EQ(push.values.size(), 1u);
+    EXPECT_EQ(push.values[0].text, "a");
+    EXPECT_TRUE(input.atEnd());
+}
+
 TEST(SwfActionReader, EmptyInput) {
     SwfActionReader reader(profile1025);
     EXPECT_FALSE(reader.setData(nullptr, 0));
