@@ -1,0 +1,21 @@
+// Pagrin, the desktop window: collects pictures into a list and exports them
+// as Flash Lite movies.
+
+#include "app/ExportFlashDlg.h"
+#include "app/PagrinApp.h"
+#include "export/ExportJob.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    pagrin::CExportFlashDlg::setWorkerFunction(pagrin::exportWorker);
+
+    pagrin::CPagrinApp app;
+    if (!app.initInstance())
+        return 1;
+    const int result = application.exec();
+    app.exitInstance();
+    return result;
+}

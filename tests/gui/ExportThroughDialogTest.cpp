@@ -1,0 +1,163 @@
+// Exports through the progress dialog with the real engine, on small
+// pictures drawn here: the files written, the progress texts, a cancel in the
+// middle and the failure messages.
+
+#include "GuiTestSupport.h"
+
+#include "app/ExportFlashDlg.h"
+#include "cliplist/ClipList.h"
+#include "export/ExportJob.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace pagrin::test {
+namespace {
+
+// Hands every call on to the dialog, and after the first converted clip holds
+// the worker until the user has cancelled: a cancel in the middle, every time.
+class HoldAfterFirstClip : public ExportListener {
+public:
+    HoldAfterFirstClip(ExportListener& dialog, const ExportJob& job)
+        : dialog_(dialog)
+        , job_(job)
+    {
+    }
+
+    void clipConverted(const std::string& name) override
+    {
+        dialog_.clipConverted(name);
+        if (++converted_ == 1) {
+            while (job_.running.load() == 1)
+                QThread::msleep(1);
+        }
+    }
+    void exportEnded(bool succeeded) override { dialog_.exportEnded(succeeded); }
+    void showMessage(const std::string& text) override { dialog_.showMessage(text); }
+
+private:
+    ExportListener& dialog_;
+    const ExportJob& job_;
+    int converted_ = 0;
+};
+
+class ExportThroughDialogTest : public ::testing::Test {
+protected:
+    ExportThroughDialogTest() { CExportFlashDlg::setWorkerFunction(exportWorker); }
+    ~ExportThroughDialogTest() override { CExportFlashDlg::setWorkerFunction(nullptr); }
+
+    QString picture(const QString& name, QSize size, QColor colour)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        painter.drawLine(0, 0, size.width() - 1, size.height() - 1);
+        painter.end();
+        const QString path = out.filePath(name);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        return path;
+    }
+
+    void addClip(const QString& path) { clips.append(std::make_unique<CClip>(path.toStdString())); }
+
+    QString target(const QString& name) const { return out.filePath(name); }
+
+    QTemporaryDir out;
+    CClipList clips;
+    ExportOptions options;
+    CapturedWarnings warnings;
+};
+
+TEST_F(ExportThroughDialogTest, WritesTheIndexAndPartMoviesAndShowsTheLastClip)
+{
+    addClip(picture(QStringLiteral("a.png"), QSize(300, 400), Qt::yellow));
+    addClip(picture(QStringLiteral("b.jpg"), QSize(800, 400), Qt::cyan));  // a double page
+    addClip(picture(QStringLiteral("c.bmp"), QSize(200, 200), Qt::magenta));
+
+    ExportJob job;
+    job.clips = &clips;
+    job.clipCount = clips.count();
+    job.folder = out.path().toStdString() + "/";
+    job.baseName = "book";
+    job.options = options;
+    CExportFlashDlg dialog;
+    job.dialog = &dialog;
+    dialog.setJob(&job);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }, 60000));
+
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("c 변환 중"));
+    EXPECT_EQ(dialog.percentText(), QStringLiteral("66% 완료"));
+    EXPECT_EQ(dialog.progressValue(), 3);
+    EXPECT_TRUE(QFile::exists(target(QStringLiteral("book.swf"))));
+    EXPECT_TRUE(QFile::exists(target(QStringLiteral("book_files/1.swf"))));
+    EXPECT_EQ(job.partCount.load(), 1);
+    EXPECT_TRUE(warnings.texts().isEmpty());
+}
+
+TEST_F(ExportThroughDialogTest, RunExportSucceedsSilently)
+{
+    addClip(picture(QStringLiteral("only.png"), QSize(320, 240), Qt::green));
+    EXPECT_TRUE(CExportFlashDlg::runExport(clips, options, target(QStringLiteral("vol.1.swf")), nullptr));
+    EXPECT_TRUE(QFile::exists(target(QStringLiteral("vol.1.swf"))));
+    EXPECT_TRUE(QFile::exists(target(QStringLiteral("vol.1_files/1.swf"))));
+    EXPECT_TRUE(warnings.texts().isEmpty());
+}
+
+TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
+{
+    for (int i = 0; i < 4; ++i)
+        addClip(picture(QStringLiteral("p%1.png").arg(i), QSize(200, 300), Qt::white));
+    CExportFlashDlg::setWorkerFunction([](ExportJob& job) {
+        ExportListener* dialog = job.dialog;
+        HoldAfterFirstClip hold(*dialog, job);
+        job.dialog = &hold;
+        const int result = exportWorker(job);
+        job.dialog = dialog;
+        return result;
+    });
+    whenModalShows([](QWidget* widget) {
+        auto* dialog = qobject_cast<CExportFlashDlg*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        // Cancel as soon as the first clip shows.
+        auto* poll = new QTimer(dialog);
+        QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll] {
+            if (dialog->statusText().isEmpty())
+                return;
+            poll->stop();
+            dialog->reject();
+        });
+        poll->start(2);
+    });
+    EXPECT_FALSE(CExportFlashDlg::runExport(clips, options, target(QStringLiteral("stop.swf")), nullptr));
+    EXPECT_TRUE(warnings.texts().isEmpty());
+    EXPECT_FALSE(QFile::exists(target(QStringLiteral("stop.swf"))));
+}
+
+TEST_F(ExportThroughDialogTest, NoReadablePictureEndsInTheFailureMessage)
+{
+    addClip(makeFile(QDir(out.path()), QStringLiteral("broken.png"), QByteArray("not a picture")));
+    EXPECT_FALSE(CExportFlashDlg::runExport(clips, options, target(QStringLiteral("none.swf")), nullptr));
+    EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")});
+    EXPECT_FALSE(QFile::exists(target(QStringLiteral("none.swf"))));
+}
+
+TEST_F(ExportThroughDialogTest, APartsFolderThatCannotBeMadeIsReportedThenTheFailure)
+{
+    addClip(picture(QStringLiteral("a.png"), QSize(200, 200), Qt::red));
+    makeFile(QDir(out.path()), QStringLiteral("book_files"), QByteArray("a file in the way"));
+    EXPECT_FALSE(CExportFlashDlg::runExport(clips, options, target(QStringLiteral("book.swf")), nullptr));
+    EXPECT_EQ(warnings.texts(), (QStringList{QStringLiteral("파일을 넣을 폴더를 만들 수 없습니다."),
+                                             QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")}));
+}
+
+} // namespace
+} // namespace pagrin::test

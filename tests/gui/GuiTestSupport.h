@@ -1,0 +1,75 @@
+#pragma once
+// Helpers of the window tests: settings in a temporary folder, captured
+// message boxes, waiting on the event loop, modal dialogs answered by timer,
+// synthetic mouse and drag events, and picture files to add.
+
+#include "app/MessageBox.h"
+
+#include <QDir>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <gtest/gtest.h>
+
+class QMimeData;
+class QWidget;
+
+namespace pagrin::test {
+
+// Points Pagrin.ini into a temporary folder for the life of the object.
+class TemporarySettings {
+public:
+    TemporarySettings();
+    ~TemporarySettings();
+    QString filePath() const;
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Every message box shown while the object lives, in order, instead of the box.
+class CapturedWarnings {
+public:
+    CapturedWarnings();
+    ~CapturedWarnings();
+    const QStringList& texts() const { return texts_; }
+    // Called with each message as it is shown, before it is recorded.
+    std::function<void(QWidget* parent, const QString& text)> onShow;
+
+private:
+    QStringList texts_;
+    WarningSink previous_;
+};
+
+// Runs the event loop until `done` holds or `timeoutMs` passed; the answer is
+// whether it held.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Calls `act` with the next modal dialog that opens (from a timer, so the
+// caller may then open the dialog with exec()).
+void whenModalShows(std::function<void(QWidget* dialog)> act);
+
+// Creates the file (empty unless `bytes` is given) and any missing folders.
+QString makeFile(const QDir& dir, const QString& relativePath, const QByteArray& bytes = {});
+
+// Sends a mouse event to `widget` at `point` (widget coordinates).
+void sendMouse(QWidget* widget, int type, const QPoint& point, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A whole drag over `target` ending in a drop at `point`: enter, move, drop.
+// Returns whether the drop was taken.
+bool dragAndDrop(QWidget* target, const QPoint& point, const QMimeData* data,
+                 Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+
+// Answer of a drag move at `point` (after an enter there): accepted or not.
+bool dragMoveAccepted(QWidget* target, const QPoint& point, const QMimeData* data);
+
+// File URLs for paths, as a file manager offers them.
+std::unique_ptr<QMimeData> fileDrop(const QStringList& paths);
+
+} // namespace pagrin::test

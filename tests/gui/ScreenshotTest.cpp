@@ -1,0 +1,112 @@
+// Pictures of the window for the README. Runs only when asked, e.g.
+//   PAGRIN_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb
+//   xvfb-run -a build/default/tests/gui/gui_tests --gtest_filter='Screenshots.*'
+
+#include "GuiTestSupport.h"
+
+#include "app/ExportFlashDlg.h"
+#include "app/MainFrame.h"
+#include "app/OptionsDlg.h"
+#include "cliplist/ClipListBox.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QThread>
+
+#include <atomic>
+
+namespace pagrin::test {
+namespace {
+
+QString screenshotFolder()
+{
+    return qEnvironmentVariable("PAGRIN_SCREENSHOT_DIR");
+}
+
+void save(QWidget& widget, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QString path = QDir(screenshotFolder()).filePath(name);
+    ASSERT_TRUE(widget.grab().save(path, "PNG")) << path.toStdString();
+}
+
+class Screenshots : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (screenshotFolder().isEmpty())
+            GTEST_SKIP() << "set PAGRIN_SCREENSHOT_DIR to take the screenshots";
+        QDir().mkpath(screenshotFolder());
+    }
+
+    QStringList pages(int count)
+    {
+        QStringList paths;
+        for (int i = 1; i <= count; ++i)
+            paths << makeFile(QDir(folder.path()),
+                              QStringLiteral("원피스 제1권/%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+        return paths;
+    }
+
+    TemporarySettings settings;
+    QTemporaryDir folder;
+    AppState state;
+    ExportOptions options;
+};
+
+TEST_F(Screenshots, MainWindow)
+{
+    CMainFrame frame(state, options);
+    frame.clipList()->addFiles(pages(9));
+    frame.show();
+    frame.clipList()->setFocus();
+    QItemSelectionModel* selection = frame.clipList()->selectionModel();
+    const QAbstractItemModel* model = frame.clipList()->model();
+    selection->select(model->index(2, 0), QItemSelectionModel::Select);
+    selection->select(model->index(3, 0), QItemSelectionModel::Select);
+    selection->setCurrentIndex(model->index(3, 0), QItemSelectionModel::NoUpdate);
+    save(frame, QStringLiteral("main-window.png"));
+}
+
+TEST_F(Screenshots, OptionsDialog)
+{
+    COptionsDlg dialog(options);
+    dialog.show();
+    save(dialog, QStringLiteral("options-dialog.png"));
+}
+
+TEST_F(Screenshots, ExportDialog)
+{
+    CClipList clips;
+    for (const QString& path : pages(12))
+        clips.append(std::make_unique<CClip>(path.toStdString()));
+    ExportJob job;
+    job.clips = &clips;
+    job.clipCount = clips.count();
+    std::atomic<int> converted{0};
+    CExportFlashDlg::setWorkerFunction([&](ExportJob& j) {
+        for (int i = 0; i < 5; ++i) {
+            j.currentClip = i;
+            j.dialog->clipConverted(j.clips->clipAt(i)->name);
+        }
+        converted = 5;
+        while (j.running.load() == 1)
+            QThread::msleep(1);
+        return 0;
+    });
+    CExportFlashDlg dialog;
+    job.dialog = &dialog;
+    dialog.setJob(&job);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.progressValue() == 5; }));
+    waitUntil([] { return false; }, 350);  // a few frames into the animation
+    save(dialog, QStringLiteral("export-dialog.png"));
+    dialog.reject();
+    CExportFlashDlg::setWorkerFunction(nullptr);
+}
+
+} // namespace
+} // namespace pagrin::test
