@@ -46,11 +46,18 @@ struct Header {
 // The routines with a setjmp hold only plain data, so a jump back skips no
 // destructor; the page is allocated between them.
 
-bool readHeader(png_structp png, png_infop info, Reader* reader, Header* header)
+bool readHeader(png_structp png, png_infop info, Reader* reader, Header* header, int64_t maxPixels)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, reader, readData);
+#ifdef PAGRIN_FUZZING
+    // Let mutated files past the checksums, into the chunk parsers.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+#endif
     // Our own pixel limit decides; libpng's default caps would refuse some
     // legitimate long strips.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
@@ -58,6 +65,13 @@ bool readHeader(png_structp png, png_infop info, Reader* reader, Header* header)
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &header->width, &header->height, &bitDepth, &colorType, &interlace, nullptr,
                  nullptr);
+    // Before png_read_update_info, which allocates a row buffer of the
+    // header's width.
+    if (!withinPixelLimit(header->width, header->height, maxPixels)) {
+        std::snprintf(reader->message, sizeof reader->message, "%s",
+                      pixelLimitMessage(header->width, header->height).c_str());
+        return false;
+    }
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
@@ -113,12 +127,7 @@ public:
         }
         png_infop info = png_create_info_struct(png);
         Header header;
-        bool ok = info && readHeader(png, info, &reader, &header);
-        if (ok && !withinPixelLimit(header.width, header.height, maxPixels)) {
-            std::snprintf(reader.message, sizeof reader.message, "%s",
-                          pixelLimitMessage(header.width, header.height).c_str());
-            ok = false;
-        }
+        bool ok = info && readHeader(png, info, &reader, &header, maxPixels);
         if (ok && !out.reset(int32_t(header.width), int32_t(header.height))) {
             std::snprintf(reader.message, sizeof reader.message, "out of memory");
             ok = false;
