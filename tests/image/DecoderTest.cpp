@@ -273,13 +273,15 @@ TEST(Decoders, GarbageIsRefusedByEveryDecoder)
     EXPECT_FALSE(error.empty());
 }
 
-// Each hostile file's header claims 65535 x 65535 pixels behind a few bytes:
-// refused on the header, before any pixel memory is taken.
+// Each hostile file's header claims 65535 x 65535 pixels, or one row of
+// 2^31 - 1 or more, behind a few bytes: refused on the header, before any
+// pixel or row memory is taken.
 TEST(Decoders, HugeHeaderIsRefusedBeforeDecoding)
 {
     const std::pair<const char*, ImageFormat> files[] = {
         {"huge.bmp", ImageFormat::Bmp}, {"huge.png", ImageFormat::Png}, {"huge.gif", ImageFormat::Gif},
         {"huge.tif", ImageFormat::Tiff}, {"huge.tga", ImageFormat::Tga}, {"huge.pcx", ImageFormat::Pcx},
+        {"wide.png", ImageFormat::Png},  {"wide.bmp", ImageFormat::Bmp}, {"wide.tif", ImageFormat::Tiff},
     };
     for (auto [file, format] : files) {
         const std::vector<uint8_t> data = readFixture(file);

@@ -596,6 +596,12 @@ def make_hostile():
           + b"\x2c" + struct.pack("<HHHHB", 0, 0, big, big, 0) + lzw([0] * 64, 2) + b"\x3b")
     write("huge.tif", Tiff().page(big, big, 3, 8, 2, [b"\0" * 64]).bytes())
     write("huge.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, big, big, 24, 0) + b"\0" * 64)
+    # One row of 2^31 - 1 pixels: the row buffers alone would be gigabytes.
+    wide = 0x7FFFFFFF
+    write("wide.png", b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", wide, 1, 16, 6, 0, 0, 0))
+          + chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+    write("wide.bmp", bmp(32, None, pixel_data=b"\0" * 64, w=wide, h=1))
+    write("wide.tif", Tiff().page(0xFFFFFFFF, 1, 4, 16, 2, [b"\0" * 64], extra=((338, 3, [2]),)).bytes())
     head = struct.pack("<BBBBHHHHHH", 10, 5, 1, 8, 0, 0, big - 1, big - 1, 72, 72) + b"\0" * 48
     head += struct.pack("<BBHHHH", 0, 3, big, 1, 0, 0)
     write("huge.pcx", head + b"\0" * (128 - len(head)) + b"\xc1\0" * 64)
