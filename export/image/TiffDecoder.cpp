@@ -161,6 +161,16 @@ bool decodeTiff(const uint8_t* data, size_t size, PageImage& out, std::string& e
         error = pixelLimitMessage(w, h);
         return false;
     }
+    // libtiff multiplies colours by an unassociated alpha; declared as
+    // associated, the colour values pass through as they are stored.
+    uint16_t extraCount = 0;
+    uint16_t* extraKinds = nullptr;
+    if (TIFFGetField(tif.tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount > 0
+        && extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
+        std::vector<uint16_t> kinds(extraKinds, extraKinds + extraCount);
+        kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+        TIFFSetField(tif.tif, TIFFTAG_EXTRASAMPLES, extraCount, kinds.data());
+    }
     char emsg[1024] = {};
     if (!TIFFRGBAImageOK(tif.tif, emsg)) {
         error = emsg;

@@ -143,6 +143,7 @@ const Fixture fixtures[] = {
     {"tiff_rgb_bottom_up.tif", ImageFormat::Tiff, Expect::Rgb},
     {"tiff_multipage.tif", ImageFormat::Tiff, Expect::Rgb},
     {"tiff_tiled.tif", ImageFormat::Tiff, Expect::Rgb},
+    {"tiff_rgba.tif", ImageFormat::Tiff, Expect::Rgb},
     {"tiff_grey8.tif", ImageFormat::Tiff, Expect::Grey},
     {"tiff_grey16.tif", ImageFormat::Tiff, Expect::Grey},
     {"tiff_bilevel.tif", ImageFormat::Tiff, Expect::Mono},

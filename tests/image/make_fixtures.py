@@ -580,6 +580,9 @@ def make_tiff():
         cmap = [c[0] * 257 for c in pal] + [c[1] * 257 for c in pal] + [c[2] * 257 for c in pal]
         rows = [pack_bits(r, bps) for r in indices(n)]
         write("tiff_palette%d.tif" % bps, Tiff().page(W, H, 1, bps, 3, strips_of(rows, H), colormap=cmap).bytes())
+    # Unassociated alpha: the colours count as stored, whatever the alpha.
+    rgba = [bytes(c for x, p in enumerate(r) for c in p + ((x * 40) % 256,)) for r in rgb_rows()]
+    write("tiff_rgba.tif", Tiff().page(W, H, 4, 8, 2, strips_of(rgba, H), extra=((338, 3, [2]),)).bytes())
     # One 16 x 16 tile holds the whole picture, padded.
     tile = b"".join((rgb[y] if y < H else b"") .ljust(16 * 3, b"\0") for y in range(16))
     write("tiff_tiled.tif", Tiff().page(W, H, 3, 8, 2, [tile], tiles=(16, 16)).bytes())
