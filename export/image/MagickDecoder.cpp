@@ -5,10 +5,10 @@
 #include "export/image/Decoders.h"
 
 #include <cstdio>
-#include <exception>
-#include <vector>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <vector>
 
 #include <magick/api.h>
 
