@@ -60,11 +60,11 @@ void drawFolder(QPainter& p, qreal left, bool open)
 // One sheet of paper at `phase` (0 .. 1) of its flight from folder to folder.
 void drawSheet(QPainter& p, qreal phase)
 {
-    const QPointF from(34, 24);
-    const QPointF to(238, 26);
+    const QPointF from(34, 30);
+    const QPointF to(238, 32);
     const qreal x = from.x() + (to.x() - from.x()) * phase;
     const qreal lift = 4 * phase * (1 - phase);  // a parabola: 0 at the ends, 1 halfway
-    const qreal y = from.y() + (to.y() - from.y()) * phase - 22 * lift;
+    const qreal y = from.y() + (to.y() - from.y()) * phase - 18 * lift;
 
     p.save();
     p.translate(x, y);
@@ -89,16 +89,14 @@ QImage exportAnimationFrame(int index)
     QPainter p(&frame);
     p.setRenderHint(QPainter::Antialiasing);
 
+    // Three sheets in the air, a third of the flight apart. The folders are
+    // drawn over them, so a sheet rises out of one and sinks into the other.
+    const qreal step = qreal(index % exportAnimationFrames) / exportAnimationFrames;
+    for (int sheet = 0; sheet < 3; ++sheet)
+        drawSheet(p, std::fmod(step + sheet / 3.0, 1.0));
+
     drawFolder(p, 4, true);
     drawFolder(p, exportAnimationWidth - 60, false);
-
-    // Three sheets in the air, a third of the flight apart.
-    const qreal step = qreal(index % exportAnimationFrames) / exportAnimationFrames;
-    for (int sheet = 0; sheet < 3; ++sheet) {
-        const qreal phase = std::fmod(step + sheet / 3.0, 1.0);
-        if (phase > 0.04 && phase < 0.96)
-            drawSheet(p, phase);
-    }
     p.end();
     return frame;
 }

@@ -51,8 +51,7 @@ target_link_libraries(pagrin_icon_writer PRIVATE Qt6::Gui)
 set(PAGRIN_ICON_PNG ${CMAKE_CURRENT_BINARY_DIR}/pagrin.png)
 add_custom_command(
   OUTPUT ${PAGRIN_ICON_PNG}
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:pagrin_icon_writer> 256 ${PAGRIN_ICON_PNG}
+  COMMAND pagrin_icon_writer 256 ${PAGRIN_ICON_PNG}
   DEPENDS pagrin_icon_writer
   COMMENT "Drawing the application icon"
   VERBATIM

@@ -295,6 +295,10 @@ void CClipListBox::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
+void CClipListBox::keyboardSearch(const QString&)
+{
+}
+
 void CClipListBox::deleteSelection()
 {
     const std::vector<int32_t> selected = selectedPositions();

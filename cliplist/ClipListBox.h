@@ -65,6 +65,10 @@ public:
     // the one after it when the point lies below that item's middle.
     int insertIndexFromPoint(const QPoint& point) const;
 
+    // Typing does not jump to a line: the list offers only the keys that
+    // move the caret and the selection, and Delete.
+    void keyboardSearch(const QString& search) override;
+
 signals:
     // The number of clips may have changed (the Export command follows it).
     void clipsChanged();

@@ -97,8 +97,11 @@ TEST_F(ExportThroughDialogTest, WritesTheIndexAndPartMoviesAndShowsTheLastClip)
     EXPECT_EQ(dialog.statusText(), QStringLiteral("c 변환 중"));
     EXPECT_EQ(dialog.percentText(), QStringLiteral("66% 완료"));
     EXPECT_EQ(dialog.progressValue(), 3);
-    EXPECT_TRUE(QFile::exists(target(QStringLiteral("book.swf"))));
-    EXPECT_TRUE(QFile::exists(target(QStringLiteral("book_files/1.swf"))));
+    for (const char* movie : {"book.swf", "book_files/1.swf"}) {
+        QFile file(target(QString::fromLatin1(movie)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << movie;
+        EXPECT_EQ(file.read(3), QByteArray("FWS")) << movie;
+    }
     EXPECT_EQ(job.partCount.load(), 1);
     EXPECT_TRUE(warnings.texts().isEmpty());
 }

@@ -47,7 +47,7 @@ protected:
         QStringList paths;
         for (int i = 1; i <= count; ++i)
             paths << makeFile(QDir(folder.path()),
-                              QStringLiteral("원피스 제1권/%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+                              QStringLiteral("scans/제1권 %1쪽.jpg").arg(i, 3, 10, QLatin1Char(u'0')));
         return paths;
     }
 
