@@ -156,14 +156,33 @@ void CMainFrame::onOptions()
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (sizeSettled_)
+    if (!shownAt_.isValid())
+        shownAt_.start();
+    settleOuterSize();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        settleOuterSize();
+    return handled;
+}
+
+void CMainFrame::settleOuterSize()
+{
+    // The stored size is the outer one, frame included, while resize() sets
+    // the inner one. The window manager tells the frame only some time after
+    // the window shows; until then (and for a short while at most, so that a
+    // later resize by the user is left alone) the frame is taken off once.
+    constexpr qint64 frameNewsMs = 3000;
+    if (sizeSettled_ || !isVisible() || !shownAt_.isValid() || shownAt_.elapsed() > frameNewsMs)
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0)
         return;
     sizeSettled_ = true;
-    // The stored size is the outer one, frame included; resize() sets the
-    // inner one. Once the frame is known, take it off.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0)
-        resize(state_.cx - frame.width(), state_.cy - frame.height());
+    resize(state_.cx - frame.width(), state_.cy - frame.height());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

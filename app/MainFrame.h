@@ -5,6 +5,7 @@
 
 #include "app/ExportOptions.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -62,12 +63,14 @@ signals:
     void aboutRequested();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QAction* addCommand(QMenu* menu, Command command, const QString& text, const QString& prompt);
     void buildMenu();
+    void settleOuterSize();
 
     void onImport();
     void onExport();
@@ -87,6 +90,7 @@ private:
     ChooseFiles chooseImport_;
     ChooseFile chooseExport_;
     bool sizeSettled_ = false;
+    QElapsedTimer shownAt_;
 };
 
 } // namespace pagrin
