@@ -37,21 +37,6 @@ CExportFlashDlg::WorkerFunction& installedWorker()
 
 } // namespace
 
-ExportTarget splitExportTarget(const std::string& path)
-{
-    ExportTarget target;
-    const std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
-        name.resize(dot);
-    target.baseName = std::move(name);
-    // A path without a folder would otherwise put the whole path in front of
-    // every file name of the export.
-    if (slash != std::string::npos)
-        target.folder = path.substr(0, slash + 1);
-    return target;
-}
-
 CExportFlashDlg::WorkerFunction CExportFlashDlg::setWorkerFunction(WorkerFunction worker)
 {
     return std::exchange(installedWorker(), worker ? std::move(worker) : WorkerFunction(unavailableWorker));
@@ -62,15 +47,15 @@ bool CExportFlashDlg::runExport(const CClipList& clips, const ExportOptions& opt
 {
     if (clips.count() == 0)
         return false;
-    const ExportTarget target = splitExportTarget(path.toStdString());
-    if (target.baseName.empty() || target.folder.empty())
+    std::string folder, baseName;
+    if (!splitTargetPath(path.toStdString(), folder, baseName))
         return false;
 
     ExportJob job;
     job.clips = &clips;
     job.clipCount = clips.count();
-    job.baseName = target.baseName;
-    job.folder = target.folder;
+    job.baseName = baseName;
+    job.folder = folder;
     job.options = options;
 
     CExportFlashDlg dialog(owner);

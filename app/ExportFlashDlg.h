@@ -23,15 +23,6 @@ namespace pagrin {
 
 class CClipList;
 
-// Where an export goes: the folder (up to and including the last '/') and
-// the base name (the file name cut before its last '.'). The folder is empty
-// when the path has no '/'; the base name is empty for a name like ".swf".
-struct ExportTarget {
-    std::string folder;
-    std::string baseName;
-};
-ExportTarget splitExportTarget(const std::string& path);
-
 class CExportFlashDlg : public QDialog, public ExportListener {
     Q_OBJECT
 

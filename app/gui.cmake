@@ -37,7 +37,7 @@ set_target_properties(pagrin_gui PROPERTIES
 target_include_directories(pagrin_gui PUBLIC ${PROJECT_SOURCE_DIR})
 # The export engine is linked by the program itself (main hands its worker to
 # the export dialog), so the library and its tests build without it.
-target_link_libraries(pagrin_gui PUBLIC Qt6::Widgets pagrin_cliplist pagrin_settings pagrin_options)
+target_link_libraries(pagrin_gui PUBLIC Qt6::Widgets pagrin_cliplist pagrin_settings pagrin_options pagrin_export)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/AboutDlg.cpp PROPERTIES COMPILE_DEFINITIONS
   "PAGRIN_CONTACT_EMAIL=\"${PAGRIN_CONTACT_EMAIL}\";PAGRIN_COPYRIGHT_YEAR=${PAGRIN_COPYRIGHT_YEAR}")
 
@@ -58,16 +58,12 @@ add_custom_command(
 )
 add_custom_target(pagrin_icon ALL DEPENDS ${PAGRIN_ICON_PNG})
 
-if(TARGET pagrin_export)
-  add_executable(pagrin ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-  target_link_libraries(pagrin PRIVATE pagrin_gui pagrin_export)
-  add_dependencies(pagrin pagrin_icon)
+add_executable(pagrin ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+target_link_libraries(pagrin PRIVATE pagrin_gui)
+add_dependencies(pagrin pagrin_icon)
 
-  install(TARGETS pagrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PAGRIN_RESOURCES_DIR}/pagrin.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PAGRIN_ICON_PNG}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
-else()
-  message(STATUS "pagrin: the export engine (pagrin_export) is not there yet; the program is not built")
-endif()
+install(TARGETS pagrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PAGRIN_RESOURCES_DIR}/pagrin.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PAGRIN_ICON_PNG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

@@ -362,6 +362,9 @@ TEST(TargetPath, SplitsAtTheLastSlashAndTheLastDotOfTheName)
         {"/books/.swf", false, "/books/", ""},
         {"book.swf", false, "", "book"},
         {"/만화/제 1권 & #2.swf", true, "/만화/", "제 1권 & #2"},
+        {"/d/만화/제1권.swf", true, "/d/만화/", "제1권"},
+        {"/vol.swf", true, "/", "vol"},
+        {"/d/books/", false, "/d/books/", ""},
     };
     for (const Case& c : cases) {
         std::string folder, base;

@@ -23,31 +23,6 @@
 namespace pagrin::test {
 namespace {
 
-TEST(SplitExportTarget, CutsAtTheLastSlashAndTheLastDotOfTheName)
-{
-    const struct {
-        const char* path;
-        const char* folder;
-        const char* baseName;
-    } cases[] = {
-        {"/d/books/vol1.swf", "/d/books/", "vol1"},
-        {"/d/books/vol.1.swf", "/d/books/", "vol.1"},
-        {"/d/books/book.abc", "/d/books/", "book"},
-        {"/d/books/noextension", "/d/books/", "noextension"},
-        {"/d/books/.swf", "/d/books/", ""},
-        {"/d/some.dir/file", "/d/some.dir/", "file"},
-        {"/d/만화/제1권.swf", "/d/만화/", "제1권"},
-        {"/vol.swf", "/", "vol"},
-        {"vol.swf", "", "vol"},
-        {"/d/books/", "/d/books/", ""},
-    };
-    for (const auto& c : cases) {
-        const ExportTarget target = splitExportTarget(c.path);
-        EXPECT_EQ(target.folder, c.folder) << c.path;
-        EXPECT_EQ(target.baseName, c.baseName) << c.path;
-    }
-}
-
 TEST(ExportAnimation, HasTwentyFramesOf272By60ShownEvery100Ms)
 {
     EXPECT_EQ(exportAnimationFrames, 20);
