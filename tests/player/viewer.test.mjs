@@ -14,7 +14,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
@@ -272,7 +272,12 @@ describe('the viewer in Ruffle', { skip }, () => {
   };
 
   test('the book is exported in parts of 2, 3 and 2 pages, the one-part book in one part', () => {
-    const files = (book) => ['1', '2', '3', '4'].map((n) => path.join(work, 'movies', `${book}_files`, `${n}.swf`)).filter(existsSync);
+    const files = (book) => {
+      const dir = path.join(work, 'movies', `${book}_files`);
+      const names = readdirSync(dir).sort((x, y) => parseInt(x, 10) - parseInt(y, 10));
+      assert.deepEqual(names, names.map((_, i) => `${i + 1}.swf`), `${dir} holds parts numbered from 1`);
+      return names.map((n) => path.join(dir, n));
+    };
     assert.deepEqual(files('book').map(swfFrameCount), BOOK.map((g) => g.length + 1),
       `frames of the parts at a part size of ${partSize} bytes (the warning frame and the pages)`);
     assert.deepEqual(files('single').map(swfFrameCount), [SINGLE.length + 1]);
