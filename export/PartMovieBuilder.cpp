@@ -52,10 +52,10 @@ bool PartMovie::hasRoomFor(const PreparedClip& clip) const
     return int32_t(movie_->nextCharacterId()) - 1 + needed <= lastCharacterId;
 }
 
-void PartMovie::addClip(const PreparedClip& clip)
+void PartMovie::addClip(PreparedClip&& clip)
 {
-    for (const std::vector<uint8_t>& stream : clip.pages)
-        addPage(stream, clip.displayWidth, clip.displayHeight);
+    for (std::vector<uint8_t>& stream : clip.pages)
+        addPage(std::move(stream), clip.displayWidth, clip.displayHeight);
 }
 
 void PartMovie::addPage(std::vector<uint8_t> stream, int32_t width, int32_t height)
@@ -145,8 +145,8 @@ bool buildPartMovies(ExportJob& job)
                 return false;
             }
         }
-        part->addClip(prepared);
         job.pageTotal.fetch_add(static_cast<int32_t>(prepared.pages.size()));
+        part->addClip(std::move(prepared));
 
         if (part->jpegBytes() >= uint64_t(std::max(job.options.maxPartSize, 0))
             && i + 1 < clipCount) {

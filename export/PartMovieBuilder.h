@@ -19,8 +19,8 @@ public:
     static std::unique_ptr<PartMovie> start();
     ~PartMovie();
 
-    // Appends one frame per page of the clip.
-    void addClip(const PreparedClip& clip);
+    // Appends one frame per page of the clip; the page streams move into the movie.
+    void addClip(PreparedClip&& clip);
 
     // Whether the clip's pages still fit the movie's 16-bit character ids.
     bool hasRoomFor(const PreparedClip& clip) const;
