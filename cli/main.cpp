@@ -69,6 +69,16 @@ int main(int argc, char** argv)
         return exitUsage;
     }
 
+    // The window's save dialog only offers folders that exist; on the command
+    // line a missing output folder is made, as `cp` or `mkdir -p` users expect.
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(job.folder), folderError);
+    if (folderError) {
+        std::fprintf(stderr, "pagrin-cli: cannot make the folder %s: %s\n", job.folder.c_str(),
+                     folderError.message().c_str());
+        return exitFailed;
+    }
+
     // The pictures join the list as a drop would add them: folders walked
     // depth first, the list-full message once.
     CClipList clips;

@@ -123,12 +123,13 @@ TEST_F(CliTest, ExportsAFolderSortedByNameWithProgressLines)
     picture("scans/p10.bmp");
     picture("scans/p9.bmp");
     picture("scans/sub/p1.bmp");
-    const Result r = runCli({"-o", dir.file("out/book.swf"), dir.file("scans")});
-    // The output folder does not exist: the parts folder cannot be made.
+    // A name taken by a file: the parts folder cannot be made.
+    writeGarbage(dir.file("taken_files"));
+    const Result r = runCli({"-o", dir.file("taken.swf"), dir.file("scans")});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("파일을 넣을 폴더를 만들 수 없습니다."), std::string::npos) << r.err;
 
-    fs::create_directories(dir.path() / "out");
+    // A missing output folder is made.
     const Result ok = runCli({"-o", dir.file("out/book.swf"), dir.file("scans")});
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
     // Digits compare one by one: p1, p10, p9.
