@@ -1,0 +1,80 @@
+#pragma once
+// What the reliability tests need beyond the export tests' support: running
+// pagrin-cli with a time limit and reading its resource use, counting the
+// threads of this process, a small tmpfs of a test's own, and checking every
+// part movie an export left behind.
+
+#include "ExportTestSupport.h"
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pagrin::test {
+
+struct ProgramResult {
+    int exitCode = -1;      // 128 + signal when killed
+    bool timedOut = false;  // killed after the time limit
+    std::string out;
+    std::string err;
+    rusage usage{};         // of the child alone (wait4)
+};
+
+struct ProgramOptions {
+    int timeoutSeconds = 120;
+    // Runs in the child before exec (for example to drop privileges); a
+    // false result makes the child exit with 77.
+    std::function<bool()> inChild;
+    // Sees standard error as it grows.
+    std::function<void(pid_t, const std::string&)> onErrorOutput;
+};
+
+// Runs pagrin-cli with `args`, standard input from /dev/null.
+ProgramResult runCli(const std::vector<std::string>& args, const ProgramOptions& options = {});
+
+// Peak resident memory of a finished child, in MiB.
+inline double peakMiB(const ProgramResult& r) { return double(r.usage.ru_maxrss) / 1024.0; }
+
+// The threads of this process now (entries of /proc/self/task).
+int threadCount();
+
+// Runs `work` in a forked child and returns the child's peak resident
+// memory in MiB, or a negative value when the child failed (its exit status
+// negated).
+double childPeakMiB(const std::function<bool()>& work);
+
+// A tmpfs of `bytes` mounted on a fresh folder of its own, unmounted again
+// at the end. Mounting needs root (or a user namespace): `mounted()` is false
+// and `reason()` says why when it cannot be had.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(size_t bytes);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+    bool mounted_ = false;
+};
+
+// The paths of the part movies 1.swf, 2.swf ... in `partsFolder` (ending in
+// '/'), up to the first number that is missing.
+std::vector<std::string> partFiles(const std::string& partsFolder);
+
+// Every part in the folder parses as a whole movie (the project's parser);
+// returns their page streams in order, all parts one after the other.
+std::vector<std::vector<uint8_t>> allPageStreams(const std::string& partsFolder, int* parts = nullptr);
+
+// Whether the file at `path` is a whole movie by the project's parser.
+bool isWholeMovie(const std::string& path, std::string* reason = nullptr);
+
+} // namespace pagrin::test
