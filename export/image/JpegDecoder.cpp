@@ -40,10 +40,12 @@ void errorExit(j_common_ptr cinfo)
 }
 
 // Warnings about damaged data are survivable, but a stream that ends early
-// leaves the rest of the picture grey: that picture is not whole.
+// leaves the rest of the picture grey: that picture is not whole. It ends
+// early at the end of the data, or at a marker (an end of image) met while
+// the scan still needs data.
 void emitMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
         fail(cinfo);
 }
 
