@@ -35,6 +35,9 @@ TEST(DamagedJpeg, ScanStoppedByAnEndMarkerIsRefusedWherever)
 TEST(DamagedJpeg, HugeFrameWhoseScanStopsAtOnceIsRefusedWithoutItsMemory)
 {
     const Bytes bytes = jpegEndingEarly(claimingSize("jpeg", 16000, 16000), 0);
+    EXPECT_FALSE(decodes(bytes));
+    if (!residentMemoryIsMeaningful)
+        GTEST_SKIP() << "resident memory under ThreadSanitizer is mostly its shadow memory";
     const double base = childPeakMiB([] { return true; });
     const double peak = childPeakMiB([&] { return !decodes(bytes); });
     ASSERT_GT(peak, 0) << "the picture was decoded, or the decoder crashed";

@@ -171,7 +171,9 @@ TEST(HostileCommandLine, SkipsEveryHostilePictureWithBoundedMemory)
     // Two threads, each with at most one picture in hand: the hostile files
     // claim up to 2^32 pixels but must not get the memory for them.
     RecordProperty("peak_rss_mib", std::to_string(int(peakMiB(r))));
-    EXPECT_LT(peakMiB(r), 512.0) << "peak resident memory of pagrin-cli over the hostile set";
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LT(peakMiB(r), 512.0) << "peak resident memory of pagrin-cli over the hostile set";
+    }
 }
 
 } // namespace

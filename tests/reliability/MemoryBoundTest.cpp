@@ -49,6 +49,8 @@ constexpr double allowedMiB = 96;
 
 TEST(MemoryBound, PictureClaimingSixteenThousandSquaredWithoutItsDataStaysSmall)
 {
+    if (!residentMemoryIsMeaningful)
+        GTEST_SKIP() << "resident memory under ThreadSanitizer is mostly its shadow memory";
     ASSERT_GT(baselineMiB(), 0);
     for (const PictureFormat& f : pictureFormats()) {
         // 16000 x 16000 is within the pixel limit: 732 MiB as 24-bit pixels.
@@ -61,6 +63,8 @@ TEST(MemoryBound, PictureClaimingSixteenThousandSquaredWithoutItsDataStaysSmall)
 
 TEST(MemoryBound, ResetImageTakesNoMemoryUntilItsRowsAreWritten)
 {
+    if (!residentMemoryIsMeaningful)
+        GTEST_SKIP() << "resident memory under ThreadSanitizer is mostly its shadow memory";
     ASSERT_GT(baselineMiB(), 0);
     const double peak = childPeakMiB([] {
         PageImage image;

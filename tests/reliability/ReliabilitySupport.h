@@ -35,10 +35,19 @@ struct ProgramOptions {
 // Runs pagrin-cli with `args`, standard input from /dev/null.
 ProgramResult runCli(const std::vector<std::string>& args, const ProgramOptions& options = {});
 
+// ThreadSanitizer keeps shadow memory for every byte a program touches, so
+// resident memory says little about the program itself under it.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool residentMemoryIsMeaningful = false;
+#else
+inline constexpr bool residentMemoryIsMeaningful = true;
+#endif
+
 // Peak resident memory of a finished child, in MiB.
 inline double peakMiB(const ProgramResult& r) { return double(r.usage.ru_maxrss) / 1024.0; }
 
-// The threads of this process now (entries of /proc/self/task).
+// The threads of this process now (entries of /proc/self/task), once any
+// thread a sanitizer starts with the first thread of the process exists.
 int threadCount();
 
 // Runs `work` in a forked child and returns the child's peak resident
