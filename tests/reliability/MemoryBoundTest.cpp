@@ -57,7 +57,8 @@ TEST(MemoryBound, PictureClaimingSixteenThousandSquaredWithoutItsDataStaysSmall)
         const Bytes bytes = claimingSize(f.name, 16000, 16000);
         const double peak = peakOfRefusedDecode(bytes, formatOf(f.name));
         ASSERT_GT(peak, 0) << f.name << ": the claim was decoded, or the decoder crashed";
-        EXPECT_LT(peak - baselineMiB(), allowedMiB) << f.name << " (" << bytes.size() << " bytes)";
+        EXPECT_LT(peak - baselineMiB(), allowedMiB + shadowMiB(sixteenThousandSquaredMiB))
+            << f.name << " (" << bytes.size() << " bytes)";
     }
 }
 
@@ -75,7 +76,7 @@ TEST(MemoryBound, ResetImageTakesNoMemoryUntilItsRowsAreWritten)
         return true;
     });
     ASSERT_GT(peak, 0);
-    EXPECT_LT(peak - baselineMiB(), 16.0);
+    EXPECT_LT(peak - baselineMiB(), 16.0 + shadowMiB(sixteenThousandSquaredMiB));
 }
 
 } // namespace

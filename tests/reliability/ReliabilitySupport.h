@@ -43,6 +43,17 @@ inline constexpr bool residentMemoryIsMeaningful = false;
 inline constexpr bool residentMemoryIsMeaningful = true;
 #endif
 
+// AddressSanitizer marks each allocation in its shadow memory, an eighth of
+// the allocation's size, whether the program touches the allocation or not.
+#if defined(__SANITIZE_ADDRESS__)
+inline double shadowMiB(double allocatedMiB) { return allocatedMiB / 8 + 8; }
+#else
+inline double shadowMiB(double) { return 0; }
+#endif
+
+// The pixel memory of a 16000 x 16000 picture, in MiB.
+inline constexpr double sixteenThousandSquaredMiB = 16000.0 * 16000.0 * 3 / (1 << 20);
+
 // Peak resident memory of a finished child, in MiB.
 inline double peakMiB(const ProgramResult& r) { return double(r.usage.ru_maxrss) / 1024.0; }
 
