@@ -250,8 +250,7 @@ Bytes tiffFile(const Bytes& data, std::vector<TiffEntry> entries, size_t* ifdAt 
 
 // The entries of an uncompressed RGB picture in strips of `rowsPerStrip`
 // rows starting at offset 8.
-std::vector<TiffEntry> tiffRgbEntries(uint32_t width, uint32_t height, uint32_t rowsPerStrip,
-                                      uint64_t dataBytes)
+std::vector<TiffEntry> tiffRgbEntries(uint32_t width, uint32_t height, uint32_t rowsPerStrip)
 {
     std::vector<uint32_t> offsets, counts;
     const uint64_t stripBytes = uint64_t(width) * 3 * rowsPerStrip;
@@ -262,7 +261,6 @@ std::vector<TiffEntry> tiffRgbEntries(uint32_t width, uint32_t height, uint32_t 
         counts.push_back(uint32_t(std::min<uint64_t>(uint64_t(width) * 3 * rows, UINT32_MAX)));
         at += stripBytes;
     }
-    (void)dataBytes;
     return {
         {256, 4, {width}},
         {257, 4, {height}},
@@ -454,7 +452,7 @@ Bytes makeTga(int width, int height, const PixelFunction& pixel)
 Bytes makeTiff(int width, int height, const PixelFunction& pixel)
 {
     const Bytes data = tiffRgbPixels(width, height, pixel);
-    return tiffFile(data, tiffRgbEntries(uint32_t(width), uint32_t(height), 8, data.size()));
+    return tiffFile(data, tiffRgbEntries(uint32_t(width), uint32_t(height), 8));
 }
 
 const std::vector<PictureFormat>& pictureFormats()
@@ -555,7 +553,7 @@ Bytes claimingSize(const std::string& format, uint32_t width, uint32_t height)
         return out;
     }
     if (format == "tiff")
-        return tiffFile(somePixelBytes(), tiffRgbEntries(width, height, height, 64));
+        return tiffFile(somePixelBytes(), tiffRgbEntries(width, height, height));
     throw std::invalid_argument("no picture format " + format);
 }
 
@@ -638,7 +636,7 @@ Bytes tiffWithTwoDirectoryLoop()
     const int w = 24, h = 16;
     const Bytes data = tiffRgbPixels(w, h, scanLike(w, h, 2));
     size_t first = 0, firstNext = 0;
-    Bytes out = tiffFile(data, tiffRgbEntries(w, h, 8, data.size()), &first, &firstNext);
+    Bytes out = tiffFile(data, tiffRgbEntries(w, h, 8), &first, &firstNext);
     // A second copy of the directory, behind the first, and each names the
     // other as the next.
     const Bytes directory(out.begin() + std::ptrdiff_t(first), out.end());
@@ -661,7 +659,7 @@ Bytes tiffWithStripsPastTheEnd()
 {
     const int w = 24, h = 16;
     const Bytes data = tiffRgbPixels(w, h, scanLike(w, h, 4));
-    std::vector<TiffEntry> entries = tiffRgbEntries(w, h, 8, data.size());
+    std::vector<TiffEntry> entries = tiffRgbEntries(w, h, 8);
     for (TiffEntry& e : entries) {
         if (e.tag == 273) {
             for (uint32_t& offset : e.values)

@@ -96,11 +96,10 @@ std::vector<HostileFile> hostileSet(const HostileSetOptions& options)
 
 std::string describe(const std::vector<HostileFile>& set)
 {
+    // Grouped by the first word of the name: good, cut, empty, claims, ...
     std::map<std::string, int> kinds;
-    for (const HostileFile& f : set) {
-        const size_t dash = f.name.find('-', f.name.find('-') + 1);
-        ++kinds[f.name.substr(0, dash == std::string::npos ? f.name.size() : dash)];
-    }
+    for (const HostileFile& f : set)
+        ++kinds[f.name.substr(0, f.name.find('-'))];
     std::string text = std::to_string(set.size()) + " files:";
     for (const auto& [kind, count] : kinds)
         text += " " + kind + " " + std::to_string(count) + ";";
