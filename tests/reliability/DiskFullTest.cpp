@@ -166,6 +166,21 @@ TEST_F(DiskFullTest, ExportAgainThatFillsTheDiskLeavesTheEarlierGoodFilesWhole)
     EXPECT_EQ(namesIn(disk.path()), (std::set<std::string>{"book.swf", "book_files"}));
 }
 
+TEST_F(DiskFullTest, IndexMovieThatFindsNoRoomFailsAndKeepsAllTheParts)
+{
+    // Room for the five parts, and for all of the index but its last page.
+    SmallTmpfs disk(roomFor(5) - 2 * page - page);
+    MOUNT_OR_SKIP(disk);
+    const std::string target = disk.path() + "/book.swf";
+    ExportRun run;
+    runExport(run, firstFive, target, options);
+    EXPECT_EQ(run.listener.endCount, 1);
+    EXPECT_FALSE(run.listener.succeeded);
+    EXPECT_EQ(run.job.partCount.load(), 5);
+    EXPECT_EQ(checkParts(disk.path() + "/book_files/"), 5u) << "all part movies stay";
+    EXPECT_EQ(namesIn(disk.path()), (std::set<std::string>{"book_files"})) << "no index movie, whole or cut";
+}
+
 TEST_F(DiskFullTest, CommandLineReportsTheFailureWhenTheDiskFills)
 {
     SmallTmpfs disk(roomFor(8));
