@@ -50,9 +50,10 @@ ClipPipeline::ClipPipeline(const CClipList& clips, int32_t clipCount, const Expo
         inlinePreparer_ = std::make_unique<ClipPreparer>();
         return;
     }
-    // A few clips per thread keep every thread busy while the assembler
-    // writes; more would only hold memory.
-    window_ = 2 * threadCount_;
+    // A prepared clip holds only its JPEG streams, so a few per thread are
+    // cheap; they let a thread go on while a slower clip before it (a double
+    // page) is still in hand, and while the assembler writes a part.
+    window_ = 4 * threadCount_;
     ready_.resize(window_);
     for (int32_t t = 0; t < threadCount_; ++t) {
         preparers_.push_back(std::make_unique<ClipPreparer>());
