@@ -69,6 +69,16 @@ void precompute(int32_t srcSize, int32_t dstSize, int bits, int32_t* indices, in
     }
 }
 
+// Built twice, for AVX2 and for any x86-64, and picked when the program
+// starts: with AVX2 the 32-bit multiplies of both passes run eight at a time.
+// The arithmetic is the same integer arithmetic either way.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PAGRIN_HOT_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define PAGRIN_HOT_LOOP
+#endif
+
+PAGRIN_HOT_LOOP
 void verticalPass(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
                   const uint8_t* __restrict r3, const int32_t* w, uint16_t* __restrict out, size_t n)
 {
@@ -79,6 +89,7 @@ void verticalPass(const uint8_t* __restrict r0, const uint8_t* __restrict r1, co
     }
 }
 
+PAGRIN_HOT_LOOP
 void horizontalPass(const uint16_t* __restrict in, const int32_t* __restrict offsets,
                     const int32_t* __restrict weights, uint8_t* __restrict out, int32_t width)
 {
