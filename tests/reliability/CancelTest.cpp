@@ -159,7 +159,7 @@ TEST_P(CancelTest, AtEveryClipBoundaryStopsAtTheNextClipWithWholePartsAndNoIndex
         r.listener.cancelAfterProgress = k;
         const int threadsBefore = threadCount();
         run(r, clips, dir.file(base + ".swf"), options, GetParam().threads);
-        EXPECT_EQ(threadCount(), threadsBefore) << "a thread of the export is still running";
+        EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore) << "a thread of the export is still running";
         const size_t parts = checkParts(dir.file(base + "_files/"));
 
         if (p + 1 == converted.size()) {
@@ -191,7 +191,7 @@ TEST_P(CancelTest, BetweenTheLastPartAndTheIndexMovieStillWritesTheIndex)
     fs::create_directories(dir.path() / "late");
     const int threadsBefore = threadCount();
     run(r, clips, dir.file("late/book.swf"), options, GetParam().threads);
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore);
     EXPECT_EQ(checkParts(dir.file("late/book_files/")), referenceParts.size());
     EXPECT_EQ(r.job.cancelled.load(), 0);
     EXPECT_EQ(r.listener.endCount, 1);

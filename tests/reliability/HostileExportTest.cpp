@@ -121,7 +121,7 @@ TEST_P(HostileEngineExport, SkipsEveryHostilePictureAndExportsTheRest)
     ExportRun run;
     const int threadsBefore = threadCount();
     runExport(run, clips, folder.target(), options, GetParam());
-    EXPECT_EQ(threadCount(), threadsBefore) << "a thread of the export is still running";
+    EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore) << "a thread of the export is still running";
 
     EXPECT_EQ(run.listener.endCount, 1);
     EXPECT_TRUE(run.listener.succeeded);

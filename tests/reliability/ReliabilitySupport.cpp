@@ -112,6 +112,17 @@ int threadCount()
     return n;
 }
 
+int threadCountSettledAt(int expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int n = threadCount();
+    while (n > expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        n = threadCount();
+    }
+    return n;
+}
+
 double childPeakMiB(const std::function<bool()>& work)
 {
     const pid_t pid = fork();

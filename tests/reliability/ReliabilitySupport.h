@@ -61,6 +61,13 @@ inline double peakMiB(const ProgramResult& r) { return double(r.usage.ru_maxrss)
 // thread a sanitizer starts with the first thread of the process exists.
 int threadCount();
 
+// The thread count once it has come down to `expected`, or after two
+// seconds. A joined thread can stay listed in /proc/self/task for a moment:
+// its join returns as soon as it has cleared its id, before the kernel has
+// reaped it, so a count taken straight after a join can be one too high on
+// a loaded machine.
+int threadCountSettledAt(int expected);
+
 // Runs `work` in a forked child and returns the child's peak resident
 // memory in MiB, or a negative value when the child failed (its exit status
 // negated).
