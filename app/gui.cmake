@@ -35,8 +35,8 @@ set_target_properties(pagrin_gui PROPERTIES
   AUTOUIC_SEARCH_PATHS ${PAGRIN_RESOURCES_DIR}
 )
 target_include_directories(pagrin_gui PUBLIC ${PROJECT_SOURCE_DIR})
-# The export engine is linked by the program itself (main hands its worker to
-# the export dialog), so the library and its tests build without it.
+# The export engine comes with the library: the export dialog splits its
+# target with the engine's own rules, and the window tests export for real.
 target_link_libraries(pagrin_gui PUBLIC Qt6::Widgets pagrin_cliplist pagrin_settings pagrin_options pagrin_export)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/AboutDlg.cpp PROPERTIES COMPILE_DEFINITIONS
   "PAGRIN_CONTACT_EMAIL=\"${PAGRIN_CONTACT_EMAIL}\";PAGRIN_COPYRIGHT_YEAR=${PAGRIN_COPYRIGHT_YEAR}")
