@@ -71,8 +71,10 @@ void precompute(int32_t srcSize, int32_t dstSize, int bits, int32_t* indices, in
 
 // Built twice, for AVX2 and for any x86-64, and picked when the program
 // starts: with AVX2 the 32-bit multiplies of both passes run eight at a time.
-// The arithmetic is the same integer arithmetic either way.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The arithmetic is the same integer arithmetic either way. Not under
+// ThreadSanitizer: the loader runs the clones' resolver before the sanitizer's
+// runtime is up, and the resolver's instrumented entry crashes the program.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define PAGRIN_HOT_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define PAGRIN_HOT_LOOP
