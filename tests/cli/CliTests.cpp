@@ -1,82 +1,20 @@
 // pagrin-cli as a user runs it: exit statuses, what it prints, its options.
 
+#include "CliRunner.h"
 #include "ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 
 namespace pagrin::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs pagrin-cli with `args`. `onErrorOutput` sees standard error as it
-// grows and may signal the child.
-Result runCli(const std::vector<std::string>& args,
-              const std::function<void(pid_t, const std::string&)>& onErrorOutput = nullptr)
-{
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        std::vector<char*> argv;
-        std::string program = PAGRIN_CLI_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    Result result;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    char buffer[4096];
-    while (open > 0 && poll(fds, 2, 60000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-                continue;
-            }
-            (i == 0 ? result.out : result.err).append(buffer, size_t(n));
-            if (i == 1 && onErrorOutput)
-                onErrorOutput(pid, result.err);
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
+using Result = ProgramResult;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -199,12 +137,14 @@ TEST_F(CliTest, InterruptCancelsAtTheNextClipAndExitsWith130)
     for (int i = 0; i < 400; ++i)
         args.push_back(page);
     bool sent = false;
-    const Result r = runCli(args, [&](pid_t pid, const std::string& err) {
+    ProgramOptions options;
+    options.onErrorOutput = [&](pid_t pid, const std::string& err) {
         if (!sent && err.find("clip 2 of 400") != std::string::npos) {
             kill(pid, SIGINT);
             sent = true;
         }
-    });
+    };
+    const Result r = runCli(args, options);
     ASSERT_TRUE(sent);
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("book.swf")));

@@ -1,9 +1,10 @@
 #pragma once
-// What the reliability tests need beyond the export tests' support: running
-// pagrin-cli with a time limit and reading its resource use, counting the
-// threads of this process, a small tmpfs of a test's own, and checking every
-// part movie an export left behind.
+// What the reliability tests need beyond the export tests' support and the
+// pagrin-cli runner: reading a run's peak memory, counting the threads of this
+// process, a small tmpfs of a test's own, and checking every part movie an
+// export left behind.
 
+#include "CliRunner.h"
 #include "ExportTestSupport.h"
 
 #include <sys/resource.h>
@@ -14,26 +15,6 @@
 #include <vector>
 
 namespace pagrin::test {
-
-struct ProgramResult {
-    int exitCode = -1;      // 128 + signal when killed
-    bool timedOut = false;  // killed after the time limit
-    std::string out;
-    std::string err;
-    rusage usage{};         // of the child alone (wait4)
-};
-
-struct ProgramOptions {
-    int timeoutSeconds = 120;
-    // Runs in the child before exec (for example to drop privileges); a
-    // false result makes the child exit with 77.
-    std::function<bool()> inChild;
-    // Sees standard error as it grows.
-    std::function<void(pid_t, const std::string&)> onErrorOutput;
-};
-
-// Runs pagrin-cli with `args`, standard input from /dev/null.
-ProgramResult runCli(const std::vector<std::string>& args, const ProgramOptions& options = {});
 
 // ThreadSanitizer keeps shadow memory for every byte a program touches, so
 // resident memory says little about the program itself under it.
