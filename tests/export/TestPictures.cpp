@@ -17,14 +17,6 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
-
 struct ErrorExit {
     jpeg_error_mgr mgr;
     jmp_buf jump;
@@ -37,7 +29,7 @@ void onJpegError(j_common_ptr info)
 
 } // namespace
 
-void writeBmp(const std::string& path, int width, int height, const PixelFunction& pixel)
+std::vector<uint8_t> bmpBytes(int width, int height, const PixelFunction& pixel)
 {
     const uint32_t stride = (3u * width + 3u) & ~3u;
     std::vector<uint8_t> out;
@@ -67,10 +59,10 @@ void writeBmp(const std::string& path, int width, int height, const PixelFunctio
         for (uint32_t pad = 3u * width; pad < stride; ++pad)
             out.push_back(0);
     }
-    writeFile(path, out);
+    return out;
 }
 
-void writeJpeg(const std::string& path, int width, int height, const PixelFunction& pixel)
+std::vector<uint8_t> jpegBytes(int width, int height, const PixelFunction& pixel)
 {
     jpeg_compress_struct info{};
     ErrorExit error{};
@@ -82,7 +74,7 @@ void writeJpeg(const std::string& path, int width, int height, const PixelFuncti
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
         std::free(buffer);
-        throw std::runtime_error("libjpeg failed writing " + path);
+        throw std::runtime_error("libjpeg failed to write a test picture");
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, &buffer, &size);
@@ -106,8 +98,27 @@ void writeJpeg(const std::string& path, int width, int height, const PixelFuncti
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    writeFile(path, std::vector<uint8_t>(buffer, buffer + size));
+    std::vector<uint8_t> out(buffer, buffer + size);
     std::free(buffer);
+    return out;
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void writeBmp(const std::string& path, int width, int height, const PixelFunction& pixel)
+{
+    writeBytes(path, bmpBytes(width, height, pixel));
+}
+
+void writeJpeg(const std::string& path, int width, int height, const PixelFunction& pixel)
+{
+    writeBytes(path, jpegBytes(width, height, pixel));
 }
 
 void writeGarbage(const std::string& path, size_t bytes)
@@ -118,7 +129,7 @@ void writeGarbage(const std::string& path, size_t bytes)
         state = state * 1103515245u + 12345u;
         b = static_cast<uint8_t>(state >> 16);
     }
-    writeFile(path, out);
+    writeBytes(path, out);
 }
 
 PixelFunction scanLike(int width, int height, int seed)

@@ -16,10 +16,15 @@ struct Rgb {
 using PixelFunction = std::function<Rgb(int x, int y)>;
 
 // A 24-bit bottom-up BMP.
+std::vector<uint8_t> bmpBytes(int width, int height, const PixelFunction& pixel);
 void writeBmp(const std::string& path, int width, int height, const PixelFunction& pixel);
 
 // A baseline JPEG at quality 90.
+std::vector<uint8_t> jpegBytes(int width, int height, const PixelFunction& pixel);
 void writeJpeg(const std::string& path, int width, int height, const PixelFunction& pixel);
+
+// The file at `path` becomes `bytes`; throws when it cannot be written.
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Something that only looks like a picture by its name.
 void writeGarbage(const std::string& path, size_t bytes = 300);

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -34,26 +31,6 @@ void setLe(Bytes& out, size_t at, uint32_t value, int bytes)
 void append(Bytes& out, const Bytes& more)
 {
     out.insert(out.end(), more.begin(), more.end());
-}
-
-Bytes readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The BMP and JPEG writers of the export tests write files.
-Bytes throughFile(void (*write)(const std::string&, int, int, const PixelFunction&), int width, int height,
-                  const PixelFunction& pixel)
-{
-    std::random_device random;
-    const std::string path = (std::filesystem::temp_directory_path()
-                              / ("pagrin-picture-" + std::to_string(random()) + std::to_string(random())))
-                                 .string();
-    write(path, width, height, pixel);
-    Bytes bytes = readAll(path);
-    std::filesystem::remove(path);
-    return bytes;
 }
 
 // ---- PNG
@@ -346,12 +323,12 @@ Bytes somePixelBytes()
 
 Bytes makeBmp(int width, int height, const PixelFunction& pixel)
 {
-    return throughFile(writeBmp, width, height, pixel);
+    return bmpBytes(width, height, pixel);
 }
 
 Bytes makeJpeg(int width, int height, const PixelFunction& pixel)
 {
-    return throughFile(writeJpeg, width, height, pixel);
+    return jpegBytes(width, height, pixel);
 }
 
 Bytes makePng(int width, int height, const PixelFunction& pixel)
@@ -667,14 +644,6 @@ Bytes tiffWithStripsPastTheEnd()
         }
     }
     return tiffFile(data, entries);
-}
-
-void writeBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
 }
 
 } // namespace pagrin::test

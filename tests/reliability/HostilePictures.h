@@ -68,6 +68,4 @@ Bytes tiffWithTwoDirectoryLoop();
 Bytes tiffWithHugeEntryCount();
 Bytes tiffWithStripsPastTheEnd();
 
-void writeBytes(const std::string& path, const Bytes& bytes);
-
 } // namespace pagrin::test
