@@ -2,6 +2,7 @@
 #include "swf/SwfActionWriter.h"
 #include "ActionText.h"
 #include "SwfTestBytes.h"
+#include "SwfTestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-const SwfProfile profile1025 = SwfProfile::fromCode(SwfProfile::version4Utf8);
+using test::profile1025;
 const SwfProfile profile1024 = SwfProfile::fromCode(SwfProfile::version4Local);
 
 std::string written(const SwfActionList& list, SwfProfile profile = profile1025) {

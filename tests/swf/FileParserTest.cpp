@@ -3,6 +3,7 @@
 #include "swf/SwfFileParser.h"
 #include "swf/SwfWriter.h"
 #include "SwfTestBytes.h"
+#include "SwfTestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-const SwfProfile profile1025 = SwfProfile::fromCode(SwfProfile::version4Utf8);
+using test::profile1025;
 
 test::Bytes writtenPartMovie() {
     SwfMovie movie;

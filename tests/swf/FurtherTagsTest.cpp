@@ -6,6 +6,7 @@
 #include "swf/SwfTextTags.h"
 #include "swf/SwfWriter.h"
 #include "SwfTestBytes.h"
+#include "SwfTestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,9 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-const SwfProfile profile1025 = SwfProfile::fromCode(SwfProfile::version4Utf8);
-
-std::string record(SwfTag& tag) {
-    SwfWriter writer(profile1025);
-    tag.accept(writer);
-    return hexOf(writer.output());
-}
-
-test::Bytes recordBytes(SwfTag& tag) {
-    SwfWriter writer(profile1025);
-    tag.accept(writer);
-    return writer.output().bytes();
-}
+using test::profile1025;
+using test::record;
+using test::recordBytes;
 
 std::unique_ptr<SwfActionList> plays(size_t count) {
     auto list = std::make_unique<SwfActionList>();

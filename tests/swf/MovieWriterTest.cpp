@@ -5,6 +5,7 @@
 #include "swf/SwfMovie.h"
 #include "swf/SwfWriter.h"
 #include "SwfTestBytes.h"
+#include "SwfTestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-const SwfProfile profile1025 = SwfProfile::fromCode(SwfProfile::version4Utf8);
+using test::profile1025;
 
 TEST(SwfProfileCodes, KnownCodesAndUnchangedOthers) {
     const struct { uint16_t code; SwfProfile profile; } cases[] = {

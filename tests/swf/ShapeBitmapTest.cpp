@@ -3,6 +3,7 @@
 #include "swf/SwfShapeWriter.h"
 #include "swf/SwfWriter.h"
 #include "SwfTestBytes.h"
+#include "SwfTestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,8 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-const SwfProfile profile1025 = SwfProfile::fromCode(SwfProfile::version4Utf8);
-
-std::string record(SwfTag& tag) {
-    SwfWriter writer(profile1025);
-    tag.accept(writer);
-    return hexOf(writer.output());
-}
+using test::profile1025;
+using test::record;
 
 // The page rectangle of the part movies: W x H twips filled with bitmap `bitmapId`.
 std::unique_ptr<SwfShape> pageShape(uint16_t bitmapId, int32_t w, int32_t h) {

@@ -1,6 +1,7 @@
 #include "swf/SwfTagStream.h"
 #include "swf/SwfWriter.h"
 #include "SwfTestBytes.h"
+#include "SwfTestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-const SwfProfile profile1025 = SwfProfile::fromCode(SwfProfile::version4Utf8);
+using test::profile1025;
 
 // SetBackgroundColor, a DefineBitsLossless stored with identifier 1, a long
 // header around a 3-byte body, ShowFrame and End.

@@ -3,6 +3,7 @@
 #include "swf/SwfTagVisitor.h"
 #include "swf/SwfWriter.h"
 #include "SwfTestBytes.h"
+#include "SwfTestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,8 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-const SwfProfile profile1025 = SwfProfile::fromCode(SwfProfile::version4Utf8);
-
-std::string record(SwfTag& tag, SwfProfile profile = profile1025) {
-    SwfWriter writer(profile);
-    tag.accept(writer);
-    return hexOf(writer.output());
-}
+using test::profile1025;
+using test::record;
 
 TEST(SwfTagKinds, RawTagQueriesFollowTheCode) {
     const uint16_t definitions[] = {2, 6, 7, 10, 11, 14, 20, 21, 22, 32, 33, 34, 35, 36, 37, 38, 39, 46, 48};
