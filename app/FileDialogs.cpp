@@ -18,27 +18,27 @@ QString filter(const QString& text, const QString& patterns)
 QStringList importNameFilters()
 {
     return {
-        filter(QCoreApplication::translate("CMainFrame", "비트맵 파일 (*.bmp)"), QStringLiteral("*.bmp")),
-        filter(QCoreApplication::translate("CMainFrame", "GIF (*.gif)"), QStringLiteral("*.gif")),
-        filter(QCoreApplication::translate("CMainFrame", "JPEG (*.jpg, *.jpeg)"), QStringLiteral("*.jpg *.jpeg")),
-        filter(QCoreApplication::translate("CMainFrame", "PCX (*.pcx)"), QStringLiteral("*.pcx")),
-        filter(QCoreApplication::translate("CMainFrame", "PNG (*.png)"), QStringLiteral("*.png")),
-        filter(QCoreApplication::translate("CMainFrame", "TGA (*.tga)"), QStringLiteral("*.tga")),
-        filter(QCoreApplication::translate("CMainFrame", "TIFF (*.tif, *.tiff)"), QStringLiteral("*.tif *.tiff")),
-        filter(QCoreApplication::translate("CMainFrame", "모든 그림 파일"),
+        filter(QCoreApplication::translate("MainWindow", "비트맵 파일 (*.bmp)"), QStringLiteral("*.bmp")),
+        filter(QCoreApplication::translate("MainWindow", "GIF (*.gif)"), QStringLiteral("*.gif")),
+        filter(QCoreApplication::translate("MainWindow", "JPEG (*.jpg, *.jpeg)"), QStringLiteral("*.jpg *.jpeg")),
+        filter(QCoreApplication::translate("MainWindow", "PCX (*.pcx)"), QStringLiteral("*.pcx")),
+        filter(QCoreApplication::translate("MainWindow", "PNG (*.png)"), QStringLiteral("*.png")),
+        filter(QCoreApplication::translate("MainWindow", "TGA (*.tga)"), QStringLiteral("*.tga")),
+        filter(QCoreApplication::translate("MainWindow", "TIFF (*.tif, *.tiff)"), QStringLiteral("*.tif *.tiff")),
+        filter(QCoreApplication::translate("MainWindow", "모든 그림 파일"),
                QStringLiteral("*.bmp *.gif *.jpg *.jpeg *.pcx *.png *.tga *.tif *.tiff")),
-        filter(QCoreApplication::translate("CMainFrame", "모든 파일"), QStringLiteral("*")),
+        filter(QCoreApplication::translate("MainWindow", "모든 파일"), QStringLiteral("*")),
     };
 }
 
 QString exportNameFilter()
 {
-    return filter(QCoreApplication::translate("CMainFrame", "Flash 무비 (*.swf)"), QStringLiteral("*.swf"));
+    return filter(QCoreApplication::translate("MainWindow", "Flash 무비 (*.swf)"), QStringLiteral("*.swf"));
 }
 
 QStringList chooseImportFiles(QWidget* parent)
 {
-    QFileDialog dialog(parent, QCoreApplication::translate("CMainFrame", "가져오기"));
+    QFileDialog dialog(parent, QCoreApplication::translate("MainWindow", "가져오기"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -52,7 +52,7 @@ QStringList chooseImportFiles(QWidget* parent)
 
 QString chooseExportFile(QWidget* parent)
 {
-    QFileDialog dialog(parent, QCoreApplication::translate("CMainFrame", "내보내기"));
+    QFileDialog dialog(parent, QCoreApplication::translate("MainWindow", "내보내기"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

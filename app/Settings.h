@@ -1,7 +1,7 @@
 #pragma once
 // Pagrin.ini: where it lives, and the moments at which it is read and written.
 
-#include "app/ExportOptions.h"
+#include "core/ExportOptions.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Pagrin, the desktop window: collects pictures into a list and exports them
 // as Flash Lite movies.
 
-#include "app/ExportFlashDlg.h"
-#include "app/PagrinApp.h"
+#include "app/ExportProgressDialog.h"
+#include "app/Application.h"
 #include "export/ExportJob.h"
 
 #include <QApplication>
@@ -10,9 +10,9 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    pagrin::CExportFlashDlg::setWorkerFunction(pagrin::exportWorker);
+    pagrin::ExportProgressDialog::setWorkerFunction(pagrin::exportWorker);
 
-    pagrin::CPagrinApp app;
+    pagrin::Application app;
     if (!app.initInstance())
         return 1;
     const int result = application.exec();

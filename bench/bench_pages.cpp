@@ -1,10 +1,10 @@
 // The three costs of one page, measured apart: decoding a typical scan,
 // resampling it to the page width, encoding the page.
 
-#include "export/image/PageJpeg.h"
-#include "export/image/PagePreparer.h"
-#include "export/image/PictureDecoder.h"
-#include "export/image/Resample.h"
+#include "image/PageJpeg.h"
+#include "image/PagePreparer.h"
+#include "image/PictureDecoder.h"
+#include "image/Resample.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of pagrin-cli, parsed into plain values.
 
-#include "app/ExportOptions.h"
+#include "core/ExportOptions.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
-#include "cliplist/ClipList.h"
+#include "core/ClipList.h"
 #include "export/ExportJob.h"
 
 #include <csignal>
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
 
     // The pictures join the list as a drop would add them: folders walked
     // depth first, the list-full message once.
-    CClipList clips;
+    ClipList clips;
     bool listFull = false;
     ClipAdder adder(clips, cli.options.maxClipCount, [&](const std::string& message) {
         listFull = true;

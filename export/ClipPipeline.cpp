@@ -1,8 +1,8 @@
 #include "export/ClipPipeline.h"
 
-#include "cliplist/ClipList.h"
-#include "export/image/PageJpeg.h"
-#include "export/image/PagePreparer.h"
+#include "core/ClipList.h"
+#include "image/PageJpeg.h"
+#include "image/PagePreparer.h"
 
 #include <algorithm>
 #include <new>
@@ -39,7 +39,7 @@ PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
     return clip;
 }
 
-ClipPipeline::ClipPipeline(const CClipList& clips, int32_t clipCount, const ExportOptions& options,
+ClipPipeline::ClipPipeline(const ClipList& clips, int32_t clipCount, const ExportOptions& options,
                            int32_t threads)
     : clips_(clips), clipCount_(clipCount), options_(options)
 {
@@ -77,7 +77,7 @@ void ClipPipeline::stop()
 
 PreparedClip ClipPipeline::prepareAt(ClipPreparer& preparer, int32_t index)
 {
-    const CClip* clip = clips_.clipAt(index);
+    const Clip* clip = clips_.clipAt(index);
     if (clip == nullptr)
         return {};
     try {

@@ -3,7 +3,7 @@
 // pool of threads, and hands them out strictly in list order, so the movies
 // come out the same whatever the number of threads.
 
-#include "app/ExportOptions.h"
+#include "core/ExportOptions.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace pagrin {
 
-class CClipList;
+class ClipList;
 class PagePreparer;
 
 // One clip made ready for a part movie.
@@ -45,7 +45,7 @@ class ClipPipeline {
 public:
     // threads < 1 means one per core. With one thread the clips are prepared
     // on the caller's thread, in take().
-    ClipPipeline(const CClipList& clips, int32_t clipCount, const ExportOptions& options,
+    ClipPipeline(const ClipList& clips, int32_t clipCount, const ExportOptions& options,
                  int32_t threads);
     ~ClipPipeline();
     ClipPipeline(const ClipPipeline&) = delete;
@@ -64,7 +64,7 @@ private:
     void work(ClipPreparer& preparer);
     PreparedClip prepareAt(ClipPreparer& preparer, int32_t index);
 
-    const CClipList& clips_;
+    const ClipList& clips_;
     const int32_t clipCount_;
     const ExportOptions options_;
     int32_t threadCount_ = 1;

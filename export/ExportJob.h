@@ -5,7 +5,7 @@
 // The worker reports to its front end through an ExportListener; the desktop
 // dialog and the command line each implement one. The engine knows no window.
 
-#include "app/ExportOptions.h"
+#include "core/ExportOptions.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace pagrin {
 
-class CClipList;
+class ClipList;
 
 // Called on the worker thread. Implementations hand the calls on to their own
 // thread as they need (the desktop dialog posts queued calls).
@@ -48,7 +48,7 @@ struct ExportJob {
     std::atomic<int32_t> running{1};      // cleared by the front end to stop the worker
     std::atomic<int32_t> cancelled{0};    // set by the part builder when it stopped on `running`
     ExportListener* dialog = nullptr;     // receives progress and the end
-    const CClipList* clips = nullptr;     // read only while the job runs
+    const ClipList* clips = nullptr;     // read only while the job runs
     std::atomic<int32_t> currentClip{0};  // index of the clip converted last
     int32_t clipCount = 0;                // clips in the list when the job was made
     std::string baseName;                 // chosen file name without its last extension

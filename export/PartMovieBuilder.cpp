@@ -1,6 +1,6 @@
 #include "export/PartMovieBuilder.h"
 
-#include "cliplist/ClipList.h"
+#include "core/ClipList.h"
 #include "export/ExportJob.h"
 #include "export/TemplateLoader.h"
 #include "swf/SwfBitmap.h"
@@ -129,7 +129,7 @@ bool buildPartMovies(ExportJob& job)
     const int32_t clipCount = job.clipCount;
     ClipPipeline pipeline(*job.clips, clipCount, job.options, job.workerThreads);
     for (int32_t i = 0; i < clipCount; ++i) {
-        const CClip* clip = job.clips->clipAt(i);
+        const Clip* clip = job.clips->clipAt(i);
         PreparedClip prepared = pipeline.take(i);
         if (!prepared.usable) {
             if (clip)

@@ -5,7 +5,7 @@
 // assemble (a branch that misses an action boundary among others) or a file
 // cannot be written; no output file is left half written.
 
-#include "export/image/PageJpeg.h"
+#include "image/PageJpeg.h"
 #include "swf/SwfBuffer.h"
 #include "templates/PngPicture.h"
 #include "templates/TemplateStreams.h"

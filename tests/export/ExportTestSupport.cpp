@@ -58,7 +58,7 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path_, ec);
 }
 
-void runExport(ExportRun& run, const CClipList& clips, const std::string& targetPath,
+void runExport(ExportRun& run, const ClipList& clips, const std::string& targetPath,
                const ExportOptions& options, int32_t threads)
 {
     ExportJob& job = run.job;
@@ -72,10 +72,10 @@ void runExport(ExportRun& run, const CClipList& clips, const std::string& target
     worker.join();
 }
 
-void addClips(CClipList& list, const std::vector<std::string>& paths)
+void addClips(ClipList& list, const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
-        auto clip = std::make_unique<CClip>(path);
+        auto clip = std::make_unique<Clip>(path);
         if (clip->isValid())
             list.append(std::move(clip));
     }

@@ -3,7 +3,7 @@
 // back what it wrote.
 
 #include "TestPictures.h"
-#include "cliplist/ClipList.h"
+#include "core/ClipList.h"
 #include "export/ExportJob.h"
 #include "swf/SwfFileParser.h"
 
@@ -65,11 +65,11 @@ struct ExportRun {
     ExportJob job;
     RecordingListener listener{job};
 };
-void runExport(ExportRun& run, const CClipList& clips, const std::string& targetPath,
+void runExport(ExportRun& run, const ClipList& clips, const std::string& targetPath,
                const ExportOptions& options = {}, int32_t threads = 1);
 
 // Clips for the paths, in order (the import rules).
-void addClips(CClipList& list, const std::vector<std::string>& paths);
+void addClips(ClipList& list, const std::vector<std::string>& paths);
 
 std::vector<uint8_t> readBytes(const std::string& path);
 

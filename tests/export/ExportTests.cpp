@@ -2,7 +2,7 @@
 // index movie, the failure table and cancellation.
 
 #include "ExportTestSupport.h"
-#include "export/image/PageJpeg.h"
+#include "image/PageJpeg.h"
 #include "templates/TemplateResources.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(ExportTest, OneClipGivesOnePartWithOnePageFrameAndAnIndex)
 {
-    CClipList clips;
+    ClipList clips;
     addClips(clips, {picture("p1.bmp", 300, 400)});
     ExportRun run;
     runExport(run, clips, target());
@@ -116,7 +116,7 @@ TEST_F(ExportTest, CutPictureGivesTwoPagesInTheChosenOrder)
     });
     for (int leftFirst : {1, 0}) {
         SCOPED_TRACE(leftFirst);
-        CClipList clips;
+        ClipList clips;
         addClips(clips, {spread});
         ExportOptions options;
         options.imageLeftPageFirst = leftFirst;
@@ -143,7 +143,7 @@ TEST_F(ExportTest, CutPictureGivesTwoPagesInTheChosenOrder)
 
 TEST_F(ExportTest, PartSizeOfOneGivesOnePartPerClipAndCutPicturesStayWhole)
 {
-    CClipList clips;
+    ClipList clips;
     addClips(clips, {picture("a.bmp", 1200, 800), picture("b.jpg", 300, 400), picture("c.bmp", 320, 240)});
     ExportOptions options;
     options.maxPartSize = 1;
@@ -171,7 +171,7 @@ TEST_F(ExportTest, NoReadablePictureWritesPartOneWithTheTemplateOnlyAndFails)
 {
     writeGarbage(dir.file("bad1.jpg"));
     writeGarbage(dir.file("bad2.png"), 0);
-    CClipList clips;
+    ClipList clips;
     addClips(clips, {dir.file("bad1.jpg"), dir.file("bad2.png")});
     ASSERT_EQ(clips.count(), 2);
     ExportRun run;
@@ -191,7 +191,7 @@ TEST_F(ExportTest, NoReadablePictureWritesPartOneWithTheTemplateOnlyAndFails)
 TEST_F(ExportTest, UnreadableClipsAreSkippedAndTheRestExported)
 {
     writeGarbage(dir.file("broken.bmp"));
-    CClipList clips;
+    ClipList clips;
     addClips(clips, {picture("a.bmp", 300, 400), dir.file("broken.bmp"), picture("c.jpg", 300, 400)});
     ExportRun run;
     runExport(run, clips, target());
@@ -207,7 +207,7 @@ TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)
     const std::vector<std::string> paths = {picture("a.bmp", 300, 400), picture("b.bmp", 300, 400),
                                             picture("c.bmp", 300, 400)};
     {
-        CClipList clips;
+        ClipList clips;
         addClips(clips, paths);
         ExportOptions options;
         options.maxPartSize = 1;
@@ -216,7 +216,7 @@ TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)
         ASSERT_TRUE(run.listener.succeeded);
     }
     const auto oldThird = readBytes(partPath(3));
-    CClipList clips;
+    ClipList clips;
     addClips(clips, paths);
     ExportRun run;
     runExport(run, clips, target());
@@ -232,7 +232,7 @@ TEST_F(ExportTest, CancelTakesEffectAfterTheClipInHand)
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i)
         paths.push_back(picture("p" + std::to_string(i) + ".bmp", 300, 400));
-    CClipList clips;
+    ClipList clips;
     addClips(clips, paths);
     ExportOptions options;
     options.maxPartSize = 1;
@@ -257,7 +257,7 @@ TEST_F(ExportTest, CancelTakesEffectAfterTheClipInHand)
 
 TEST_F(ExportTest, PartsFolderNameTakenByAFileShowsTheFolderMessage)
 {
-    CClipList clips;
+    ClipList clips;
     addClips(clips, {picture("a.bmp", 300, 400)});
     writeGarbage(dir.file("book_files"));
     ExportRun run;
@@ -271,7 +271,7 @@ TEST_F(ExportTest, PartsFolderNameTakenByAFileShowsTheFolderMessage)
 
 TEST_F(ExportTest, PartFileNameTakenByAFolderFailsWithoutAnIndex)
 {
-    CClipList clips;
+    ClipList clips;
     addClips(clips, {picture("a.bmp", 300, 400), picture("b.bmp", 300, 400)});
     fs::create_directories(partPath(2));
     ExportOptions options;
@@ -288,7 +288,7 @@ TEST_F(ExportTest, PartFileNameTakenByAFolderFailsWithoutAnIndex)
 
 TEST_F(ExportTest, IndexFileNameTakenByAFolderFailsAndKeepsTheParts)
 {
-    CClipList clips;
+    ClipList clips;
     addClips(clips, {picture("a.bmp", 300, 400)});
     fs::create_directories(target());
     ExportRun run;
@@ -377,7 +377,7 @@ TEST(TargetPath, SplitsAtTheLastSlashAndTheLastDotOfTheName)
 TEST_F(ExportTest, NamesWithSpacesAndSignsWork)
 {
     const std::string name = "제 1화 100% & #1";
-    CClipList clips;
+    ClipList clips;
     addClips(clips, {picture(name + ".bmp", 300, 400)});
     ExportRun run;
     runExport(run, clips, target(name));
@@ -402,7 +402,7 @@ TEST_F(ExportTest, OutputIsTheSameForEveryThreadCount)
     options.maxPartSize = 60000;
     std::vector<std::vector<std::vector<uint8_t>>> outputs;
     for (int threads : {1, 2, 4}) {
-        CClipList clips;
+        ClipList clips;
         addClips(clips, paths);
         const std::string folder = dir.file("threads-" + std::to_string(threads));
         fs::create_directories(folder);

@@ -2,7 +2,7 @@
 // (PAGRIN_FUZZ_FORMAT, an ImageFormat code), one target per decoder so that
 // each keeps a corpus of its own format.
 
-#include "export/image/PictureDecoder.h"
+#include "image/PictureDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

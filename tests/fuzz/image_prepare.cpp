@@ -3,7 +3,7 @@
 // encoding of the pages. The first two bytes choose the clip's format and
 // the settings; the rest is the picture file.
 
-#include "export/image/PagePreparer.h"
+#include "image/PagePreparer.h"
 
 #include <climits>
 #include <cstddef>

@@ -4,8 +4,8 @@
 
 #include "GuiTestSupport.h"
 
-#include "app/ExportFlashDlg.h"
-#include "cliplist/ClipList.h"
+#include "app/ExportProgressDialog.h"
+#include "core/ClipList.h"
 #include "export/ExportJob.h"
 
 #include <QFile>
@@ -49,8 +49,8 @@ private:
 
 class ExportThroughDialogTest : public ::testing::Test {
 protected:
-    ExportThroughDialogTest() { CExportFlashDlg::setWorkerFunction(exportWorker); }
-    ~ExportThroughDialogTest() override { CExportFlashDlg::setWorkerFunction(nullptr); }
+    ExportThroughDialogTest() { ExportProgressDialog::setWorkerFunction(exportWorker); }
+    ~ExportThroughDialogTest() override { ExportProgressDialog::setWorkerFunction(nullptr); }
 
     QString picture(const QString& name, QSize size, QColor colour)
     {
@@ -65,12 +65,12 @@ protected:
         return path;
     }
 
-    void addClip(const QString& path) { clips.append(std::make_unique<CClip>(path.toStdString())); }
+    void addClip(const QString& path) { clips.append(std::make_unique<Clip>(path.toStdString())); }
 
     QString target(const QString& name) const { return out.filePath(name); }
 
     QTemporaryDir out;
-    CClipList clips;
+    ClipList clips;
     ExportOptions options;
     CapturedWarnings warnings;
 };
@@ -87,7 +87,7 @@ TEST_F(ExportThroughDialogTest, WritesTheIndexAndPartMoviesAndShowsTheLastClip)
     job.folder = out.path().toStdString() + "/";
     job.baseName = "book";
     job.options = options;
-    CExportFlashDlg dialog;
+    ExportProgressDialog dialog;
     job.dialog = &dialog;
     dialog.setJob(&job);
     dialog.show();
@@ -109,7 +109,7 @@ TEST_F(ExportThroughDialogTest, WritesTheIndexAndPartMoviesAndShowsTheLastClip)
 TEST_F(ExportThroughDialogTest, RunExportSucceedsSilently)
 {
     addClip(picture(QStringLiteral("only.png"), QSize(320, 240), Qt::green));
-    EXPECT_TRUE(CExportFlashDlg::runExport(clips, options, target(QStringLiteral("vol.1.swf")), nullptr));
+    EXPECT_TRUE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("vol.1.swf")), nullptr));
     EXPECT_TRUE(QFile::exists(target(QStringLiteral("vol.1.swf"))));
     EXPECT_TRUE(QFile::exists(target(QStringLiteral("vol.1_files/1.swf"))));
     EXPECT_TRUE(warnings.texts().isEmpty());
@@ -119,7 +119,7 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
 {
     for (int i = 0; i < 4; ++i)
         addClip(picture(QStringLiteral("p%1.png").arg(i), QSize(200, 300), Qt::white));
-    CExportFlashDlg::setWorkerFunction([](ExportJob& job) {
+    ExportProgressDialog::setWorkerFunction([](ExportJob& job) {
         ExportListener* dialog = job.dialog;
         HoldAfterFirstClip hold(*dialog, job);
         job.dialog = &hold;
@@ -128,7 +128,7 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
         return result;
     });
     whenModalShows([](QWidget* widget) {
-        auto* dialog = qobject_cast<CExportFlashDlg*>(widget);
+        auto* dialog = qobject_cast<ExportProgressDialog*>(widget);
         ASSERT_NE(dialog, nullptr);
         // Cancel as soon as the first clip shows.
         auto* poll = new QTimer(dialog);
@@ -140,7 +140,7 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
         });
         poll->start(2);
     });
-    EXPECT_FALSE(CExportFlashDlg::runExport(clips, options, target(QStringLiteral("stop.swf")), nullptr));
+    EXPECT_FALSE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("stop.swf")), nullptr));
     EXPECT_TRUE(warnings.texts().isEmpty());
     EXPECT_FALSE(QFile::exists(target(QStringLiteral("stop.swf"))));
 }
@@ -148,7 +148,7 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
 TEST_F(ExportThroughDialogTest, NoReadablePictureEndsInTheFailureMessage)
 {
     addClip(makeFile(QDir(out.path()), QStringLiteral("broken.png"), QByteArray("not a picture")));
-    EXPECT_FALSE(CExportFlashDlg::runExport(clips, options, target(QStringLiteral("none.swf")), nullptr));
+    EXPECT_FALSE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("none.swf")), nullptr));
     EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")});
     EXPECT_FALSE(QFile::exists(target(QStringLiteral("none.swf"))));
 }
@@ -157,7 +157,7 @@ TEST_F(ExportThroughDialogTest, APartsFolderThatCannotBeMadeIsReportedThenTheFai
 {
     addClip(picture(QStringLiteral("a.png"), QSize(200, 200), Qt::red));
     makeFile(QDir(out.path()), QStringLiteral("book_files"), QByteArray("a file in the way"));
-    EXPECT_FALSE(CExportFlashDlg::runExport(clips, options, target(QStringLiteral("book.swf")), nullptr));
+    EXPECT_FALSE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("book.swf")), nullptr));
     EXPECT_EQ(warnings.texts(), (QStringList{QStringLiteral("파일을 넣을 폴더를 만들 수 없습니다."),
                                              QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")}));
 }

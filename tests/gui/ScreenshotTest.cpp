@@ -4,10 +4,10 @@
 
 #include "GuiTestSupport.h"
 
-#include "app/ExportFlashDlg.h"
-#include "app/MainFrame.h"
-#include "app/OptionsDlg.h"
-#include "cliplist/ClipListBox.h"
+#include "app/ExportProgressDialog.h"
+#include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
+#include "app/ClipListView.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(Screenshots, MainWindow)
 {
-    CMainFrame frame(state, options);
+    MainWindow frame(state, options);
     frame.clipList()->addFiles(pages(9));
     frame.show();
     frame.clipList()->setFocus();
@@ -73,21 +73,21 @@ TEST_F(Screenshots, MainWindow)
 
 TEST_F(Screenshots, OptionsDialog)
 {
-    COptionsDlg dialog(options);
+    OptionsDialog dialog(options);
     dialog.show();
     save(dialog, QStringLiteral("options-dialog.png"));
 }
 
 TEST_F(Screenshots, ExportDialog)
 {
-    CClipList clips;
+    ClipList clips;
     for (const QString& path : pages(12))
-        clips.append(std::make_unique<CClip>(path.toStdString()));
+        clips.append(std::make_unique<Clip>(path.toStdString()));
     ExportJob job;
     job.clips = &clips;
     job.clipCount = clips.count();
     std::atomic<int> converted{0};
-    CExportFlashDlg::setWorkerFunction([&](ExportJob& j) {
+    ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
         for (int i = 0; i < 5; ++i) {
             j.currentClip = i;
             j.dialog->clipConverted(j.clips->clipAt(i)->name);
@@ -97,7 +97,7 @@ TEST_F(Screenshots, ExportDialog)
             QThread::msleep(1);
         return 0;
     });
-    CExportFlashDlg dialog;
+    ExportProgressDialog dialog;
     job.dialog = &dialog;
     dialog.setJob(&job);
     dialog.show();
@@ -105,7 +105,7 @@ TEST_F(Screenshots, ExportDialog)
     waitUntil([] { return false; }, 350);  // a few frames into the animation
     save(dialog, QStringLiteral("export-dialog.png"));
     dialog.reject();
-    CExportFlashDlg::setWorkerFunction(nullptr);
+    ExportProgressDialog::setWorkerFunction(nullptr);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // colour depth decodes to the reference picture; damaged, empty and hostile
 // files are refused without harm.
 
-#include "export/image/Decoders.h"
-#include "export/image/PictureDecoder.h"
+#include "image/Decoders.h"
+#include "image/PictureDecoder.h"
 #include "tests/image/ImageFixtures.h"
 
 #include <gtest/gtest.h>

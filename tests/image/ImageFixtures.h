@@ -3,7 +3,7 @@
 // writes into tests/image/fixtures (the same formulas on both sides), file
 // reading, and small writers for pictures made inside the tests.
 
-#include "export/image/PageImage.h"
+#include "image/PageImage.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The JPEG decoder on streams made here with libjpeg: baseline, progressive,
 // grey and Adobe CMYK; damaged and hostile streams.
 
-#include "export/image/PictureDecoder.h"
+#include "image/PictureDecoder.h"
 #include "tests/image/ImageFixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Decoding of JPEG streams in the tests, as a player decodes a page: the
 // part's JPEGTables stream first, then the page's abbreviated stream.
 
-#include "export/image/PageImage.h"
+#include "image/PageImage.h"
 
 #include <csetjmp>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The page encoder and the tables stream that the part template carries.
 
-#include "export/image/PageJpeg.h"
+#include "image/PageJpeg.h"
 #include "tests/image/JpegTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Cutting and sizing: which pictures are cut, where, in which order, and the
 // display size of their pages.
 
-#include "export/image/PageLayout.h"
+#include "image/PageLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The whole preparation of a clip's picture: reading, decoding, cutting,
 // sizing, and the encoded pages.
 
-#include "export/image/PageJpeg.h"
-#include "export/image/PagePreparer.h"
+#include "image/PageJpeg.h"
+#include "image/PagePreparer.h"
 #include "tests/image/ImageFixtures.h"
 #include "tests/image/JpegTestUtil.h"
 

@@ -2,7 +2,7 @@
 // precision, on pictures like the pages it meets: text, lines, gradients and
 // photographs.
 
-#include "export/image/Resample.h"
+#include "image/Resample.h"
 #include "tests/image/ImageFixtures.h"
 
 #include <gtest/gtest.h>

@@ -52,7 +52,7 @@ struct CancelRun {
     CancellingListener listener{job};
 };
 
-void run(CancelRun& r, const CClipList& clips, const std::string& target, const ExportOptions& options,
+void run(CancelRun& r, const ClipList& clips, const std::string& target, const ExportOptions& options,
          int threads)
 {
     ASSERT_TRUE(splitTargetPath(target, r.job.folder, r.job.baseName));
@@ -141,7 +141,7 @@ protected:
     }
 
     TempFolder dir;
-    CClipList clips;
+    ClipList clips;
     ExportOptions options;
     std::unique_ptr<CancelRun> reference;
     std::vector<std::string> referenceParts;

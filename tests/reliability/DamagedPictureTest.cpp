@@ -2,7 +2,7 @@
 
 #include "HostilePictures.h"
 #include "ReliabilitySupport.h"
-#include "export/image/PictureDecoder.h"
+#include "image/PictureDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,11 @@
 #include <filesystem>
 #include <set>
 
-#ifdef PAGRIN_HAVE_SETTINGS
 #include "app/Settings.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#endif
 
 namespace pagrin::test {
 namespace {
@@ -107,8 +105,8 @@ protected:
     }
 
     TempFolder dir;
-    CClipList all;
-    CClipList firstFive;
+    ClipList all;
+    ClipList firstFive;
     ExportOptions options;
     std::vector<std::string> referenceParts;
     uintmax_t indexBytes = 0;
@@ -198,7 +196,6 @@ TEST_F(DiskFullTest, CommandLineReportsTheFailureWhenTheDiskFills)
     EXPECT_LT(parts, size_t(manyClips));
 }
 
-#ifdef PAGRIN_HAVE_SETTINGS
 
 // Fills what room is left on the file system of `folder`.
 void fillUp(const std::string& folder)
@@ -257,7 +254,6 @@ TEST(SettingsOnAFullDisk, FailedSaveLeavesTheOldFileWholeAndSavesAgainOnceThereI
     setSettingsFilePath(QString());
 }
 
-#endif
 
 } // namespace
 } // namespace pagrin::test

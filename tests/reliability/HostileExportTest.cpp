@@ -45,7 +45,7 @@ public:
             if (found == known.end()) {
                 const std::string ref = dir_.file("ref/" + std::to_string(i) + f.referenceExtension);
                 writeBytes(ref, f.reference);
-                const CClip clip(ref);
+                const Clip clip(ref);
                 PreparedClip prepared = preparer.prepare(ref, int32_t(clip.format), ExportOptions());
                 EXPECT_TRUE(prepared.usable) << "reference of " << f.name << ": " << prepared.reason;
                 found = known.emplace(f.reference, prepared.pages).first;
@@ -112,7 +112,7 @@ TEST_P(HostileEngineExport, SkipsEveryHostilePictureAndExportsTheRest)
 {
     const HostileFolder folder;
     RecordProperty("hostile_set", describe(folder.set()));
-    CClipList clips;
+    ClipList clips;
     addClips(clips, folder.paths());
     ASSERT_EQ(size_t(clips.count()), folder.set().size());
 

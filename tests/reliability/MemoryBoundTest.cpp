@@ -4,7 +4,7 @@
 
 #include "HostilePictures.h"
 #include "ReliabilitySupport.h"
-#include "export/image/PictureDecoder.h"
+#include "image/PictureDecoder.h"
 
 #include <gtest/gtest.h>
 

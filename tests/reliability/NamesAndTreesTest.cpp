@@ -159,7 +159,7 @@ TEST_F(OddNames, CommandLineTakesThemFromAFolderAndAsArguments)
 
 TEST_F(OddNames, ListTakesThemFromADroppedFolderSortsAndExportsThem)
 {
-    CClipList list;
+    ClipList list;
     const int32_t limit = 5000;
     int messages = 0;
     ClipAdder adder(list, limit, [&](const std::string&) { ++messages; });

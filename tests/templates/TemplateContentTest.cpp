@@ -5,7 +5,7 @@
 #include "TemplateBodies.h"
 
 #include "export/TemplateLoader.h"
-#include "export/image/PageJpeg.h"
+#include "image/PageJpeg.h"
 #include "swf/SwfBuffer.h"
 #include "swf/SwfTagCode.h"
 #include "swf/SwfWriter.h"

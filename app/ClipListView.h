@@ -1,0 +1,140 @@
+#pragma once
+// The window that shows the clip list: one numbered line per clip, extended
+// selection, the Delete key, reordering by dragging the selection, and
+// pictures and folders dropped from the file manager. It owns the ClipList
+// and keeps the user's selection across every change of order by clip id.
+
+#include "core/ExportOptions.h"
+#include "core/ClipList.h"
+
+#include <QListView>
+#include <QPoint>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMimeData;
+
+namespace pagrin {
+
+class ClipItemDelegate;
+class ClipListModel;
+
+// The selection by clip identity, so that it survives a change of order.
+struct SelectionState {
+    std::vector<int32_t> selectedIds;  // in ascending position order
+    int32_t caretId = -1;
+    int topIndex = 0;
+};
+
+class ClipListView : public QListView {
+    Q_OBJECT
+
+public:
+    // The MIME format that marks a move inside the list; its content means
+    // nothing.
+    static inline const QString dragFormat = QStringLiteral("Pagrin:DragDrop");
+
+    // `state` gives autoSort, `options` maxClipCount and the settings of an
+    // export; both are the application's records and outlive the control.
+    ClipListView(AppState& state, ExportOptions& options, QWidget* parent = nullptr);
+    ~ClipListView() override;
+
+    // The import command's batch: appended in order, never sorted.
+    void addFiles(const QStringList& paths);
+    void sortByNameKeepingSelection();
+    // Switching auto sort on sorts the list at once.
+    void setAutoSort(bool value);
+    bool autoSort() const { return state_.autoSort != 0; }
+    void clearAll();
+
+    const ClipList& clips() const { return clips_; }
+
+    // The Export command's target: runs the export with its progress dialog
+    // and tells the user of a failure. True when the export succeeded.
+    bool runExport(const QString& path);
+
+    int itemHeight() const;
+    bool accepting() const { return adder_.accepting(); }
+    int dropMark() const { return dropMark_; }
+
+    // The insertion index for a point of the viewport: the nearest item, or
+    // the one after it when the point lies below that item's middle.
+    int insertIndexFromPoint(const QPoint& point) const;
+
+    // Typing does not jump to a line: the list offers only the keys that
+    // move the caret and the selection, and Delete.
+    void keyboardSearch(const QString& search) override;
+
+signals:
+    // The number of clips may have changed (the Export command follows it).
+    void clipsChanged();
+
+protected:
+    // Runs the drag of the selection and returns when it ends. Tests put
+    // their own drop in place of the window system's drag loop.
+    virtual Qt::DropAction execDrag(QMimeData* data);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    enum class DropKind { None, Move, Files };
+
+    DropKind dropKindFor(const QMimeData* data) const;
+    // Marker and auto scroll of one drag over the control; the answer is
+    // whether the drop would be taken.
+    bool dragOver(const QPoint& point, const QMimeData* data);
+    void autoScrollAt(const QPoint& point);
+    void clearDropMark();
+    void drawDropMark(QPainter& painter) const;
+
+    SelectionState takeSnapshot() const;
+    void restoreSnapshot(const SelectionState& snapshot);
+    bool isSelected(int position) const;
+    int32_t firstUnselectedIdFrom(int position) const;
+    std::vector<int32_t> selectedPositions() const;
+    void selectOnly(int position);
+
+    void moveSelectionTo(const QPoint& point);
+    void addDroppedUrls(const QPoint& point, const QMimeData* data);
+    void deleteSelection();
+
+    // Model edits go through here; a list-full message raised meanwhile is
+    // shown once the view has caught up with the list.
+    template <typename Edit>
+    void editClips(Edit&& edit);
+    void showPendingMessage();
+
+    AppState& state_;
+    ExportOptions& options_;
+    ClipList clips_;
+    ClipAdder adder_;
+    ClipListModel* model_;
+    ClipItemDelegate* delegate_;
+    std::string pendingMessage_;
+
+    bool dragArmed_ = false;
+    bool dragging_ = false;
+    QPoint pressPoint_;
+    int dropMark_ = -1;
+    int lastMark_ = -1;
+
+    // Qt reports a drag only when the pointer moves; the timer keeps the list
+    // scrolling while the pointer rests near an edge.
+    QTimer autoScrollTimer_;
+    QPoint lastDragPoint_;
+    const QMimeData* dragData_ = nullptr;  // the drag over the list, while there is one
+};
+
+} // namespace pagrin

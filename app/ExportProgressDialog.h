@@ -1,0 +1,90 @@
+#pragma once
+// The export progress dialog and runExport, which shows it. The dialog runs
+// the export worker on a thread of its own and hears from it through queued
+// calls; it closes only after the worker has ended.
+
+#include "core/ExportOptions.h"
+#include "export/ExportJob.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace Ui {
+class ExportProgressDialog;
+}
+
+namespace pagrin {
+
+class ClipList;
+
+class ExportProgressDialog : public QDialog, public ExportListener {
+    Q_OBJECT
+
+public:
+    // The procedure run on the worker thread: exportWorker in the program,
+    // something smaller in tests. Until one is set, every export fails.
+    using WorkerFunction = std::function<int(ExportJob&)>;
+    static WorkerFunction setWorkerFunction(WorkerFunction worker);  // returns the one before
+
+    // The Export command: exports `clips` to `path` with the dialog, then
+    // shows the failure message unless the user cancelled. Nothing happens
+    // for an empty list or a path without folder or base name. True when the
+    // index movie was written.
+    static bool runExport(const ClipList& clips, const ExportOptions& options, const QString& path,
+                          QWidget* owner);
+
+    explicit ExportProgressDialog(QWidget* owner = nullptr);
+    ~ExportProgressDialog() override;
+
+    // Set before the dialog is shown; the worker starts when it first shows.
+    void setJob(ExportJob* job) { m_job = job; }
+
+    QString statusText() const { return m_status; }
+    QString percentText() const { return m_percent; }
+    int progressValue() const;
+    int progressMaximum() const;
+
+    // ExportListener: called on the worker thread, handed on to this one.
+    void clipConverted(const std::string& name) override;
+    void exportEnded(bool succeeded) override;
+    void showMessage(const std::string& text) override;
+
+public slots:
+    // The worker's success, and every way out (the worker's failure, the
+    // "취소" button, Escape, the close box): both stop the worker, wait for
+    // its end with the dialog still painted, then close.
+    void accept() override;
+    void reject() override;
+
+signals:
+    void workerEnded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void initDialog();
+    void startWorker();
+    void onProgress(int currentClip, const QString& name);
+    void transferStrings();
+    void closeAfterWorker(DialogCode result);
+
+    std::unique_ptr<Ui::ExportProgressDialog> ui;
+    QString m_status;
+    QString m_percent;
+    ExportJob* m_job = nullptr;
+    std::thread m_thread;
+    WorkerFunction m_worker;
+    std::atomic<bool> m_workerDone{false};
+    std::atomic<bool> m_abandoned{false};  // the dialog is going away: stop waiting for it
+    bool m_started = false;
+    bool m_closing = false;
+};
+
+} // namespace pagrin

@@ -1,0 +1,198 @@
+#include "app/MainWindow.h"
+
+#include "app/AppIcon.h"
+#include "app/FileDialogs.h"
+#include "app/OptionsDialog.h"
+#include "app/ClipListView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace pagrin {
+
+MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
+    : QMainWindow(parent)
+    , state_(state)
+    , options_(options)
+    , clipList_(new ClipListView(state, options, this))
+    , idleText_(new QLabel(tr("준비"), this))
+    , chooseImport_(chooseImportFiles)
+    , chooseExport_(chooseExportFile)
+{
+    setWindowTitle(tr("Pagrin"));
+    setWindowIcon(pagrinIcon());
+
+    clipList_->setObjectName(QStringLiteral("clipList"));
+    setCentralWidget(clipList_);
+    setFocusProxy(clipList_);
+
+    // A plain widget of the status bar hides while a prompt is shown and
+    // comes back when the prompt goes: the idle text of the message pane.
+    idleText_->setObjectName(QStringLiteral("idleText"));
+    statusBar()->addWidget(idleText_, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    buildMenu();
+    connect(clipList_, &ClipListView::clipsChanged, this, &MainWindow::updateCommands);
+    updateCommands();
+
+    if (state_.x != AppState::noPosition && state_.y != AppState::noPosition)
+        move(state_.x, state_.y);
+    resize(state_.cx, state_.cy);
+}
+
+MainWindow::~MainWindow() = default;
+
+QAction* MainWindow::addCommand(QMenu* menu, Command command, const QString& text,
+                                const QString& prompt)
+{
+    auto* action = new QAction(text, this);
+    action->setStatusTip(prompt);
+    action->setData(static_cast<int>(command));
+    menu->addAction(action);
+    actions_[command] = action;
+    return action;
+}
+
+void MainWindow::buildMenu()
+{
+    fileMenu_ = menuBar()->addMenu(tr("파일(&F)"));
+    connect(addCommand(fileMenu_, Command::Import, tr("그림 파일 가져오기(&I)"),
+                       tr("그림 파일을 가져 옵니다.")),
+            &QAction::triggered, this, &MainWindow::onImport);
+    connect(addCommand(fileMenu_, Command::Export, tr("Flash 무비 내보내기(&E)"),
+                       tr("Flash 무비 파일을 만듭니다.")),
+            &QAction::triggered, this, &MainWindow::onExport);
+    fileMenu_->addSeparator();
+    connect(addCommand(fileMenu_, Command::Exit, tr("끝내기(&X)"), tr("응용 프로그램을 끝냅니다.")),
+            &QAction::triggered, this, &QWidget::close);
+
+    toolsMenu_ = menuBar()->addMenu(tr("도구(&T)"));
+    connect(addCommand(toolsMenu_, Command::SortByName, tr("이름 순 정렬(&N)"),
+                       tr("이름 순서로 정렬합니다.")),
+            &QAction::triggered, this, &MainWindow::onSortByName);
+    QAction* autoSort = addCommand(toolsMenu_, Command::AutoSort, tr("자동 정렬(&A)"),
+                                   tr("자동 정렬을 설정하거나 해제합니다."));
+    autoSort->setCheckable(true);
+    connect(autoSort, &QAction::triggered, this, &MainWindow::onAutoSort);
+    connect(addCommand(toolsMenu_, Command::ClearList, tr("전체 목록 지우기(&D)"),
+                       tr("전체 목록을 지웁니다.")),
+            &QAction::triggered, this, &MainWindow::onClearList);
+    toolsMenu_->addSeparator();
+    connect(addCommand(toolsMenu_, Command::Options, tr("설정(&O)..."), tr("설정 사항들을 지정합니다.")),
+            &QAction::triggered, this, &MainWindow::onOptions);
+
+    helpMenu_ = menuBar()->addMenu(tr("도움말(&H)"));
+    connect(addCommand(helpMenu_, Command::About, tr("Pagrin 정보(&A)..."),
+                       tr("프로그램 정보, 버전 번호, 저작권을 표시합니다.")),
+            &QAction::triggered, this, &MainWindow::aboutRequested);
+
+    for (QMenu* menu : {fileMenu_, toolsMenu_, helpMenu_})
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateCommands);
+}
+
+QAction* MainWindow::action(Command command) const
+{
+    const auto found = actions_.find(command);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+QString MainWindow::statusText() const
+{
+    const QString prompt = statusBar()->currentMessage();
+    return prompt.isEmpty() ? idleText_->text() : prompt;
+}
+
+void MainWindow::updateCommands()
+{
+    action(Command::Export)->setEnabled(clipList_->clips().count() > 0);
+    action(Command::AutoSort)->setChecked(state_.autoSort != 0);
+}
+
+// ------------------------------------------------------------ commands
+
+void MainWindow::onImport()
+{
+    const QStringList paths = chooseImport_(this);
+    if (!paths.isEmpty())
+        clipList_->addFiles(paths);
+}
+
+void MainWindow::onExport()
+{
+    const QString path = chooseExport_(this);
+    if (!path.isEmpty())
+        clipList_->runExport(path);
+}
+
+void MainWindow::onSortByName()
+{
+    clipList_->sortByNameKeepingSelection();
+}
+
+void MainWindow::onAutoSort()
+{
+    clipList_->setAutoSort(state_.autoSort == 0);
+    updateCommands();
+}
+
+void MainWindow::onClearList()
+{
+    clipList_->clearAll();
+}
+
+void MainWindow::onOptions()
+{
+    OptionsDialog dialog(options_, this);
+    dialog.exec();
+}
+
+// ------------------------------------------------------------ window
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shownAt_.isValid())
+        shownAt_.start();
+    settleOuterSize();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        settleOuterSize();
+    return handled;
+}
+
+void MainWindow::settleOuterSize()
+{
+    // The stored size is the outer one, frame included, while resize() sets
+    // the inner one. The window manager tells the frame only some time after
+    // the window shows; until then (and for a short while at most, so that a
+    // later resize by the user is left alone) the frame is taken off once.
+    constexpr qint64 frameNewsMs = 3000;
+    if (sizeSettled_ || !isVisible() || !shownAt_.isValid() || shownAt_.elapsed() > frameNewsMs)
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return;
+    sizeSettled_ = true;
+    resize(state_.cx - frame.width(), state_.cy - frame.height());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    const QRect outer = frameGeometry();
+    state_.x = outer.x();
+    state_.y = outer.y();
+    state_.cx = outer.width();
+    state_.cy = outer.height();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace pagrin

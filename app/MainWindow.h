@@ -1,0 +1,96 @@
+#pragma once
+// The main window: the menu bar, the clip list filling the client area and a
+// status bar with one message pane ("준비", or the prompt of the highlighted
+// command). The menu commands act through the clip list.
+
+#include "core/ExportOptions.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace pagrin {
+
+class ClipListView;
+
+// The commands of the menu, by the numbers they have always had.
+enum class Command : int {
+    Import = 32771,
+    Export = 32772,
+    SortByName = 32773,
+    AutoSort = 32774,
+    Options = 32775,
+    ClearList = 32776,
+    About = 57664,
+    Exit = 57665,
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The records belong to the application and outlive the frame; the
+    // window takes its rectangle from `state` and records it there on close.
+    MainWindow(AppState& state, ExportOptions& options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ClipListView* clipList() const { return clipList_; }
+    QAction* action(Command command) const;
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
+    // The text of the status bar's message pane as shown now.
+    QString statusText() const;
+
+    // The file dialogs of Import and Export; tests answer in their place.
+    using ChooseFiles = std::function<QStringList(QWidget*)>;
+    using ChooseFile = std::function<QString(QWidget*)>;
+    void setImportChooser(ChooseFiles choose) { chooseImport_ = std::move(choose); }
+    void setExportChooser(ChooseFile choose) { chooseExport_ = std::move(choose); }
+
+    // Brings the enable and check marks of the commands up to date; runs
+    // whenever a menu opens and whenever the list changes.
+    void updateCommands();
+
+signals:
+    void aboutRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, Command command, const QString& text, const QString& prompt);
+    void buildMenu();
+    void settleOuterSize();
+
+    void onImport();
+    void onExport();
+    void onSortByName();
+    void onAutoSort();
+    void onClearList();
+    void onOptions();
+
+    AppState& state_;
+    ExportOptions& options_;
+    ClipListView* clipList_;
+    QLabel* idleText_;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    std::map<Command, QAction*> actions_;
+    ChooseFiles chooseImport_;
+    ChooseFile chooseExport_;
+    bool sizeSettled_ = false;
+    QElapsedTimer shownAt_;
+};
+
+} // namespace pagrin

@@ -1,0 +1,59 @@
+#pragma once
+// The options dialog: automatic cutting of wide pictures into two pages and
+// which half comes first, and automatic down-scaling to a page width. OK
+// stores the values in the record and writes them to the settings file.
+
+#include "core/ExportOptions.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class OptionsDialog;
+}
+
+namespace pagrin {
+
+inline constexpr int32_t minImageMaxWidth = 320;
+inline constexpr int32_t maxImageMaxWidth = 1024;
+
+// A decimal integer read from the start of `text` as "%d" reads it: white
+// space skipped, an optional sign, digits; whatever follows is ignored, so
+// "400px" gives 400. Only the first 63 characters are looked at. None when
+// there are no digits; a number too large for 32 bits gives the nearest
+// 32-bit value (and so fails the range rule).
+std::optional<int32_t> readDecimalInt(const QString& text);
+
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    OptionsDialog(ExportOptions& options, QWidget* owner = nullptr);
+    ~OptionsDialog() override;
+
+public slots:
+    void accept() override;
+
+private:
+    void writeControls();
+    // Reads the controls into the members in the order of the dialog; the
+    // width is checked last, and a bad width is reported and fails.
+    bool readControls();
+    bool readWidth();
+    void failWidth(const QString& message);
+    void updatePagingControls();
+    void updateSizingControls();
+
+    std::unique_ptr<Ui::OptionsDialog> ui;
+    ExportOptions& options_;
+    int32_t m_autoPaging;
+    int32_t m_pageOrder;  // index of the selected radio button: 0 left first, 1 right first
+    int32_t m_autoSizing;
+    int32_t m_maxWidth;
+};
+
+} // namespace pagrin

@@ -1,0 +1,112 @@
+#include "core/Clip.h"
+
+#include "core/FsPath.h"
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace pagrin {
+
+namespace {
+
+// Clips are only made on the user-interface thread, but an atomic costs
+// nothing and keeps ids unique should another thread ever build one.
+std::atomic<int32_t> nextClipId{1};
+
+// 4 GiB: sizes that do not fit in 32 bits are refused.
+constexpr std::uintmax_t sizeLimit = std::uintmax_t{1} << 32;
+
+struct ExtensionFormat {
+    std::string_view extension;
+    ImageFormat format;
+};
+
+// Looked up in this order; the first match wins.
+constexpr ExtensionFormat extensionTable[] = {
+    {".bmp", ImageFormat::Bmp},  {".gif", ImageFormat::Gif},  {".jpg", ImageFormat::Jpeg},
+    {".jpeg", ImageFormat::Jpeg}, {".pcx", ImageFormat::Pcx}, {".png", ImageFormat::Png},
+    {".tga", ImageFormat::Tga},  {".tif", ImageFormat::Tiff}, {".tiff", ImageFormat::Tiff},
+};
+
+bool isSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '/' || c == '\\' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+// Only A to Z change: the bytes of multibyte UTF-8 sequences are all above
+// 0x7F and stay as they are.
+std::string asciiLower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+bool isAcceptableFile(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path fsPath = fsPathFromUtf8(path);
+    // A FIFO or device with a picture's name would hang or flood the export
+    // when it is opened, so only regular files count.
+    if (!std::filesystem::is_regular_file(fsPath, ec) || ec)
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(fsPath, ec);
+    return !ec && size < sizeLimit;
+}
+
+} // namespace
+
+int32_t nextClipIdPeek()
+{
+    return nextClipId.load();
+}
+
+std::string_view finalPathComponent(std::string_view path)
+{
+    std::size_t start = path.size();
+    while (start > 0 && !isSeparator(path[start - 1]))
+        --start;
+    return path.substr(start);
+}
+
+ImageFormat imageFormatForExtension(const std::string& extension)
+{
+    const std::string lower = asciiLower(extension);
+    for (const ExtensionFormat& entry : extensionTable) {
+        if (lower == entry.extension)
+            return entry.format;
+    }
+    return ImageFormat::None;
+}
+
+Clip::Clip(std::string path_)
+    : path(std::move(path_))
+{
+    // The name tests come first: they cost no file-system look-up, which
+    // matters when a dropped folder is full of other files.
+    const std::string_view fileName = finalPathComponent(path);
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos)
+        return;
+    const ImageFormat found = imageFormatForExtension(std::string(fileName.substr(dot)));
+    if (found == ImageFormat::None)
+        return;
+    const std::string_view baseName = fileName.substr(0, dot);
+    if (baseName.empty() || !isAcceptableFile(path))
+        return;
+
+    format = found;
+    name = std::string(baseName);
+    id = nextClipId.fetch_add(1);
+}
+
+} // namespace pagrin

@@ -1,0 +1,103 @@
+#pragma once
+// The ordered list of clips, and the rules by which files and folders join it.
+// Free of any toolkit: both front ends drive it.
+
+#include "core/Clip.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pagrin {
+
+class ClipCollator;
+
+using ClipRun = std::vector<std::unique_ptr<Clip>>;
+
+class ClipList {
+public:
+    ClipList() = default;
+    virtual ~ClipList() = default;
+    ClipList(const ClipList&) = delete;
+    ClipList& operator=(const ClipList&) = delete;
+
+    int32_t count() const;
+    Clip* clipAt(int32_t index) const;         // null when out of range
+    int32_t idAt(int32_t index) const;          // -1 when out of range
+    int32_t indexOfId(int32_t id) const;        // -1 when absent
+
+    // Null clips (also inside runs) are ignored. An insertion position that
+    // is negative or past the end appends.
+    void append(std::unique_ptr<Clip> clip);
+    void insertAt(int32_t index, std::unique_ptr<Clip> clip);  // index == count appends
+    std::unique_ptr<Clip> removeAt(int32_t index);             // null when out of range
+    void insertAllAt(int32_t index, ClipRun& run);  // keeps the run's order; run is left empty
+    void appendAll(ClipRun& run);                   // run is left empty
+    void clear();
+
+    // Stable, locale-aware sort by name, with the collation of the user's
+    // locale (see ClipCollator.h), or with the given collator. A collator
+    // that does not work leaves the order as it is.
+    void sortByName();
+    void sortByName(const ClipCollator& collator);
+
+private:
+    std::vector<std::unique_ptr<Clip>> clips_;
+};
+
+// The text shown when the list is full.
+inline constexpr const char* listFullMessage = "목록에 파일이 너무 많습니다.";
+
+// How files and folders are added, with the list-full latch that drops keep.
+// The adder shows nothing itself: the list-full message goes to `onListFull`.
+class ClipAdder {
+public:
+    using MessageSink = std::function<void(const std::string& message)>;
+
+    ClipAdder(ClipList& list, const int32_t& maxClipCount, MessageSink onListFull);
+
+    // The import command: each path in turn, appended; stops with the message
+    // at the first path met while the list is full (the latch is cleared
+    // then). Does not look at the latch and never sorts.
+    void addBatch(const std::vector<std::string>& paths);
+
+    // One file of a drop at `insertPos` (negative or past the end appends).
+    // Returns true when a clip was added; moves `insertPos` on after it so
+    // that the pictures of one drop keep their order.
+    bool addDroppedFile(const std::string& path, int32_t& insertPos);
+
+    // A folder of a drop: depth first, in the order the file system gives,
+    // hidden entries included, links to folders followed. A link back into a
+    // folder being walked is passed over; folders that cannot be read are
+    // skipped. Stops as soon as the latch clears, so the message shows once.
+    void addDroppedFolder(const std::string& path, int32_t& insertPos);
+
+    // A path of a drop: a folder goes to addDroppedFolder, anything else to
+    // addDroppedFile; a missing path is skipped.
+    void addDroppedPath(const std::string& path, int32_t& insertPos);
+
+    // The latch: cleared by the list-full message, set again by a deletion
+    // that leaves room and by clearing.
+    bool accepting() const { return accepting_; }
+    void setAccepting(bool value) { accepting_ = value; }
+
+    // Removes the clips at `positions` (any order; repeated or out-of-range
+    // positions are passed over), from the highest down, and re-arms the
+    // latch when there is room again. An empty selection does nothing.
+    void removePositions(std::vector<int32_t> positions);
+    // Clears the list and re-arms the latch.
+    void clearAll();
+
+private:
+    bool listIsFull() const;
+    void reportListFull();
+
+    ClipList& list_;
+    const int32_t& maxClipCount_;
+    MessageSink onListFull_;
+    bool accepting_ = true;
+};
+
+} // namespace pagrin

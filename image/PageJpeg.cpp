@@ -1,0 +1,203 @@
+#include "image/PageJpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace pagrin {
+namespace {
+
+// Fatal library errors jump back to the setjmp in compress(); the message is
+// kept for the caller. No C++ object with a destructor may live in a frame
+// that the jump skips.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void silentMessage(j_common_ptr) {}
+
+// A destination that writes straight into the tail of a std::vector, growing
+// it when full and cutting the unused tail at the end (or after an error).
+struct VectorDestination {
+    jpeg_destination_mgr pub;
+    std::vector<uint8_t>* out;
+    size_t used;    // bytes of *out that hold output; the rest is free space
+};
+
+constexpr size_t firstChunk = 16 * 1024;
+
+bool growDestination(VectorDestination* dest, size_t extra)
+{
+    try {
+        dest->out->resize(dest->used + extra);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    dest->pub.next_output_byte = dest->out->data() + dest->used;
+    dest->pub.free_in_buffer = extra;
+    return true;
+}
+
+void initDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    if (!growDestination(dest, firstChunk))
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+}
+
+boolean emptyOutputBuffer(j_compress_ptr cinfo)
+{
+    // libjpeg calls this only when the whole free space has been filled.
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    dest->used = dest->out->size();
+    const size_t extra = dest->used < firstChunk ? firstChunk : dest->used;
+    if (!growDestination(dest, extra))
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    return TRUE;
+}
+
+void settleDestination(VectorDestination* dest)
+{
+    if (dest->pub.next_output_byte)
+        dest->used = size_t(dest->pub.next_output_byte - dest->out->data());
+    dest->out->resize(dest->used);
+    dest->pub.next_output_byte = nullptr;
+    dest->pub.free_in_buffer = 0;
+}
+
+void termDestination(j_compress_ptr cinfo)
+{
+    settleDestination(reinterpret_cast<VectorDestination*>(cinfo->dest));
+}
+
+void attachDestination(jpeg_compress_struct* cinfo, VectorDestination* dest, std::vector<uint8_t>* out)
+{
+    dest->pub.init_destination = initDestination;
+    dest->pub.empty_output_buffer = emptyOutputBuffer;
+    dest->pub.term_destination = termDestination;
+    dest->pub.next_output_byte = nullptr;
+    dest->pub.free_in_buffer = 0;
+    dest->out = out;
+    dest->used = out->size();
+    cinfo->dest = &dest->pub;
+}
+
+void attachErrors(jpeg_compress_struct* cinfo, ErrorManager* err)
+{
+    cinfo->err = jpeg_std_error(&err->pub);
+    err->pub.error_exit = errorExit;
+    err->pub.output_message = silentMessage;
+    err->message[0] = '\0';
+}
+
+// Both routines below hold only plain C data, so the jump back from
+// errorExit skips no destructor.
+
+bool compressTables(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest,
+                    std::vector<uint8_t>* out)
+{
+    attachErrors(cinfo, err);
+    if (setjmp(err->jump)) {
+        jpeg_destroy_compress(cinfo);
+        return false;
+    }
+    jpeg_create_compress(cinfo);
+    attachDestination(cinfo, dest, out);
+    cinfo->image_width = 1;
+    cinfo->image_height = 1;
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_write_tables(cinfo);
+    jpeg_destroy_compress(cinfo);
+    return true;
+}
+
+bool compressPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest,
+                  const PageImage* page, std::vector<uint8_t>* out, JSAMPLE* scratch)
+{
+    attachErrors(cinfo, err);
+    if (setjmp(err->jump)) {
+        settleDestination(dest);
+        jpeg_destroy_compress(cinfo);
+        return false;
+    }
+    jpeg_create_compress(cinfo);
+    attachDestination(cinfo, dest, out);
+    cinfo->image_width = JDIMENSION(page->width);
+    cinfo->image_height = JDIMENSION(page->height);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, 75, TRUE);
+    jpeg_suppress_tables(cinfo, TRUE);
+    jpeg_start_compress(cinfo, FALSE);
+    JSAMPROW rows[1] = {scratch};
+    while (cinfo->next_scanline < cinfo->image_height) {
+        // The page is stored top row first in red, green, blue order, which
+        // is what the library takes; the copy keeps the page itself const.
+        std::memcpy(scratch, page->row(int32_t(cinfo->next_scanline)), page->stride);
+        jpeg_write_scanlines(cinfo, rows, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    jpeg_destroy_compress(cinfo);
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> jpegTablesStream()
+{
+    std::vector<uint8_t> out;
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    VectorDestination dest;
+    if (!compressTables(&cinfo, &err, &dest, &out))
+        out.clear();
+    return out;
+}
+
+bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error)
+{
+    if (page.width <= 0 || page.height <= 0 || page.stride < size_t(page.width) * 3
+        || page.pixels.size() < page.stride * size_t(page.height)) {
+        if (error)
+            *error = "page image is empty";
+        return false;
+    }
+    std::vector<JSAMPLE> scratch;
+    try {
+        scratch.resize(page.stride);
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = "out of memory";
+        return false;
+    }
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    VectorDestination dest;
+    if (!compressPage(&cinfo, &err, &dest, &page, &out, scratch.data())) {
+        if (error)
+            *error = err.message;
+        return false;
+    }
+    return true;
+}
+
+} // namespace pagrin

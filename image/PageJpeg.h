@@ -1,0 +1,27 @@
+#pragma once
+// JPEG encoding of pages as abbreviated streams: the compressed picture
+// without quantisation and Huffman tables. Every part movie carries those
+// tables once, in its JPEGTables tag, and that tag must be exactly
+// jpegTablesStream(): the encoder and the tables form one pair.
+
+#include "image/PageImage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pagrin {
+
+// The tables-only stream libjpeg writes at its default settings (quality 75,
+// standard Huffman tables): SOI, DQT 0, DQT 1, DHT DC 0, DHT AC 0, DHT DC 1,
+// DHT AC 1, EOI; 574 bytes.
+std::vector<uint8_t> jpegTablesStream();
+
+// Encodes the page with libjpeg's defaults at quality 75, tables suppressed:
+// the stream holds SOI, APP0 (JFIF), SOF0, SOS, the scan and EOI, and is
+// appended to out. Returns false when the library reports an error (for
+// instance a side longer than 65,500 pixels); *error (if given) then gets
+// the library's message and out keeps whatever had been written.
+bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error);
+
+} // namespace pagrin

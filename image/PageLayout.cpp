@@ -1,0 +1,75 @@
+#include "image/PageLayout.h"
+
+namespace pagrin {
+namespace {
+
+bool usableSide(int64_t v)
+{
+    return v >= 1 && v <= maxPageSide;
+}
+
+std::string sizeText(int64_t w, int64_t h)
+{
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
+} // namespace
+
+bool planPages(int32_t w, int32_t h, const ExportOptions& options, PageLayout& layout, std::string& error)
+{
+    layout = PageLayout{};
+    if (w < 1 || h < 1) {
+        error = "empty picture";
+        return false;
+    }
+    // 32-bit arithmetic with truncating division, except that the bound
+    // M + M / 2 is summed in 64 bits: imageMaxWidth is unchecked in the
+    // settings file, and above 1431655764 the 32-bit sum would overflow.
+    const int64_t m = options.imageMaxWidth;
+    const bool cut = options.imageAutoPaging == 1 && w > h && int64_t(w) > m + m / 2;
+    int32_t pageWidth = w;
+    if (cut) {
+        const int32_t half = w / 2;
+        // Column `half` belongs to neither page; for an even width the right
+        // page is one column narrower than the left.
+        const PageLayout::Columns left{0, half};
+        const PageLayout::Columns right{half + 1, w - half - 1};
+        layout.pageCount = 2;
+        layout.pages[0] = options.imageLeftPageFirst != 0 ? left : right;
+        layout.pages[1] = options.imageLeftPageFirst != 0 ? right : left;
+        pageWidth = half;
+    } else {
+        layout.pageCount = 1;
+        layout.pages[0] = {0, w};
+    }
+
+    int64_t displayWidth = pageWidth;
+    int64_t displayHeight = h;
+    if (options.imageAutoSizing == 1) {
+        displayWidth = pageWidth < m ? pageWidth : m;
+        // W * h reaches 2^31 * 2^31: the product is taken in 64 bits.
+        // For a cut picture the divisor is half, also for the right page.
+        displayHeight = displayWidth * h / pageWidth;
+        layout.resample = displayWidth == m;
+    }
+    if (!usableSide(displayWidth) || !usableSide(displayHeight)) {
+        error = "a page of " + sizeText(displayWidth, displayHeight) + " pixels cannot be made";
+        layout = PageLayout{};
+        return false;
+    }
+    layout.displayWidth = int32_t(displayWidth);
+    layout.displayHeight = int32_t(displayHeight);
+    for (int i = 0; i < layout.pageCount; ++i) {
+        // A page without columns (the right page of a two-column picture cut
+        // under a limit of 0 or 1) cannot be resampled either.
+        const int32_t bw = layout.bitmapWidth(i), bh = layout.bitmapHeight(h);
+        if (layout.pages[i].width < 1 || !usableSide(bw) || !usableSide(bh)) {
+            error = "a page of " + sizeText(layout.pages[i].width < 1 ? 0 : bw, bh) + " pixels cannot be made";
+            layout = PageLayout{};
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace pagrin

@@ -1,0 +1,43 @@
+#pragma once
+// How a picture of w x h pixels becomes pages: whether it is cut into a left
+// and a right page, in which order they are shown, their display size and
+// whether they are resampled. Pure arithmetic on the settings, kept apart
+// so that every rule can be checked without pictures.
+
+#include "core/ExportOptions.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pagrin {
+
+// libjpeg's limit on either side of a page.
+inline constexpr int32_t maxPageSide = 65500;
+
+struct PageLayout {
+    // A page's columns in the picture; every page keeps all rows.
+    struct Columns {
+        int32_t left = 0;
+        int32_t width = 0;
+    };
+
+    int32_t pageCount = 0;       // 1, or 2 for a cut picture
+    Columns pages[2];            // in the order they are shown
+    int32_t displayWidth = 0;    // W: the same for both pages of a cut picture
+    int32_t displayHeight = 0;   // H
+    bool resample = false;       // pages are resampled to W x H
+
+    // The size of page i's bitmap: W x H when resampled, else its columns
+    // by the picture's height.
+    int32_t bitmapWidth(int i) const { return resample ? displayWidth : pages[i].width; }
+    int32_t bitmapHeight(int32_t pictureHeight) const { return resample ? displayHeight : pictureHeight; }
+};
+
+// Plans the pages of a w x h picture (both >= 1) with the settings'
+// imageAutoPaging, imageLeftPageFirst, imageAutoSizing and imageMaxWidth.
+// Returns false with the reason when a page would be smaller than one
+// pixel or larger than maxPageSide on a side (which odd imageMaxWidth
+// values from the settings file can cause): such a picture yields no page.
+bool planPages(int32_t w, int32_t h, const ExportOptions& options, PageLayout& layout, std::string& error);
+
+} // namespace pagrin

@@ -1,0 +1,59 @@
+#pragma once
+// Decoding of input pictures into 24-bit pages. One decoder per format, each
+// backed by the library made for it; all of them decode from memory and
+// never read outside the bytes they are given.
+
+#include "core/ImageFormat.h"
+#include "image/PageImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace pagrin {
+
+// The most pixels (width x height) a picture may have to be decoded at all:
+// 2^28, e.g. 16384 x 16384, 768 MiB as 24-bit pixels. The decision is taken
+// from the picture's header before any pixel memory is allocated, so a tiny
+// file that claims a huge picture cannot exhaust memory. Pages are further
+// limited by the JPEG encoder to 65,500 pixels on a side.
+inline constexpr int64_t maxDecodePixels = int64_t(1) << 28;
+
+class PictureDecoder {
+public:
+    virtual ~PictureDecoder() = default;
+
+    virtual ImageFormat format() const = 0;
+    virtual const char* name() const = 0;
+
+    // Decodes data[0, size) into out as 24-bit RGB (palette pictures through
+    // their palette, grey as grey, alpha and transparency ignored). Returns
+    // false with the reason in error when the data is not a whole, readable
+    // picture of this format, or when it has more than maxPixels pixels.
+    // On failure out holds nothing usable. Decoders hold no state: one
+    // decoder may be used by several threads at once.
+    virtual bool decode(const uint8_t* data, size_t size, PageImage& out, std::string& error,
+                        int64_t maxPixels) const = 0;
+
+    bool decode(const uint8_t* data, size_t size, PageImage& out, std::string& error) const
+    {
+        return decode(data, size, out, error, maxDecodePixels);
+    }
+};
+
+// The decoder of a format; nullptr for ImageFormat::None and unknown codes.
+const PictureDecoder* decoderFor(ImageFormat format);
+
+// Every decoder, in the order in which detection tries them: formats with a
+// firm signature first, TGA (which has none) last.
+std::span<const PictureDecoder* const> allDecoders();
+
+// Decodes a picture as its clip's format first and, when that fails, with
+// each of the other decoders in turn. Returns false when none succeeds;
+// error then gives the reason of the decoder of the clip's format (or says
+// that no decoder took the data).
+bool decodePicture(const uint8_t* data, size_t size, ImageFormat format, PageImage& out, std::string& error,
+                   int64_t maxPixels = maxDecodePixels);
+
+} // namespace pagrin

@@ -1,0 +1,154 @@
+// PNG pictures through libpng: every bit depth and colour type, interlaced
+// or not; 16-bit channels are scaled to 8, alpha and tRNS are dropped.
+
+#include "image/Decoders.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <png.h>
+
+namespace pagrin {
+namespace {
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+    char message[200];
+};
+
+void readData(png_structp png, png_bytep dest, size_t length)
+{
+    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+    if (length > r->size - r->pos)
+        png_error(png, "unexpected end of data");
+    std::memcpy(dest, r->data + r->pos, length);
+    r->pos += length;
+}
+
+void onError(png_structp png, png_const_charp message)
+{
+    auto* r = static_cast<Reader*>(png_get_error_ptr(png));
+    std::snprintf(r->message, sizeof r->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+struct Header {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int passes = 0;
+};
+
+// The routines with a setjmp hold only plain data, so a jump back skips no
+// destructor; the page is allocated between them.
+
+bool readHeader(png_structp png, png_infop info, Reader* reader, Header* header, int64_t maxPixels)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, reader, readData);
+#ifdef PAGRIN_FUZZING
+    // Let mutated files past the checksums, into the chunk parsers.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+#endif
+    // Our own pixel limit decides; libpng's default caps would refuse some
+    // legitimate long strips.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &header->width, &header->height, &bitDepth, &colorType, &interlace, nullptr,
+                 nullptr);
+    // Before png_read_update_info, which allocates a row buffer of the
+    // header's width.
+    if (!withinPixelLimit(header->width, header->height, maxPixels)) {
+        std::snprintf(reader->message, sizeof reader->message, "%s",
+                      pixelLimitMessage(header->width, header->height).c_str());
+        return false;
+    }
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
+        if (bitDepth < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (bitDepth == 16)
+        png_set_scale_16(png);
+    // Palette expansion turns tRNS into an alpha channel; it goes too.
+    png_set_strip_alpha(png);
+    header->passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8
+        || png_get_rowbytes(png, info) != size_t(header->width) * 3) {
+        std::snprintf(reader->message, sizeof reader->message, "unsupported pixel layout");
+        return false;
+    }
+    return true;
+}
+
+bool readPixels(png_structp png, png_infop info, Header* header, PageImage* out)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int pass = 0; pass < header->passes; ++pass) {
+        for (int32_t y = 0; y < out->height; ++y)
+            png_read_row(png, out->row(y), nullptr);
+    }
+    // A file cut short after its pixel data is still a damaged file.
+    png_read_end(png, info);
+    return true;
+}
+
+class PngDecoder final : public PictureDecoder {
+public:
+    ImageFormat format() const override { return ImageFormat::Png; }
+    const char* name() const override { return "PNG"; }
+
+    bool decode(const uint8_t* data, size_t size, PageImage& out, std::string& error,
+                int64_t maxPixels) const override
+    {
+        out.clear();
+        if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+            error = "not a PNG file";
+            return false;
+        }
+        Reader reader{data, size, 0, {}};
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, onError, onWarning);
+        if (!png) {
+            error = "out of memory";
+            return false;
+        }
+        png_infop info = png_create_info_struct(png);
+        Header header;
+        bool ok = info && readHeader(png, info, &reader, &header, maxPixels);
+        if (ok && !out.reset(int32_t(header.width), int32_t(header.height))) {
+            std::snprintf(reader.message, sizeof reader.message, "out of memory");
+            ok = false;
+        }
+        if (ok)
+            ok = readPixels(png, info, &header, &out);
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (!ok) {
+            error = reader.message[0] ? reader.message : "cannot decode";
+            out.clear();
+        }
+        return ok;
+    }
+};
+
+} // namespace
+
+const PictureDecoder& pngDecoder()
+{
+    static const PngDecoder decoder;
+    return decoder;
+}
+
+} // namespace pagrin

@@ -1,0 +1,52 @@
+#pragma once
+// Copying and bicubic B-spline resampling of 24-bit pixels.
+
+#include "image/PageImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pagrin {
+
+// A read-only rectangle of 24-bit pixels inside a larger picture: a crop
+// without a copy.
+struct PixelView {
+    const uint8_t* data = nullptr;  // first pixel of the top row
+    int32_t width = 0;
+    int32_t height = 0;
+    size_t stride = 0;              // bytes from one row to the next
+
+    const uint8_t* row(int32_t y) const { return data + size_t(y) * stride; }
+};
+
+// The columns left .. left + width - 1 of all rows of the picture; the
+// caller keeps them inside the picture.
+PixelView columnsOf(const PageImage& picture, int32_t left, int32_t width);
+
+// dst becomes a copy of the view. False only when memory runs out.
+bool copyPixels(const PixelView& src, PageImage& dst);
+
+// Resamples with the cubic B-spline kernel: target pixel (x, y) is taken
+// at source position (x * w / W - 0.5, y * h / H - 0.5) from its 4 x 4
+// neighbours (coordinates clamped to the picture), each channel's weighted
+// sum truncated. Weights are precomputed per column and row in fixed point
+// and kept between calls, as is the one intermediate row, so a resampler
+// reused page after page allocates only when a page is larger than before.
+// The kernel's weights are never negative and sum exactly to one in fixed
+// point: a uniform area stays exactly uniform.
+class BSplineResampler {
+public:
+    // dst becomes the view resampled to width x height (both >= 1; the view
+    // not empty). False when memory runs out or the sizes are not usable.
+    bool resample(const PixelView& src, int32_t width, int32_t height, PageImage& dst);
+
+private:
+    std::vector<int32_t> columnOffsets_;  // 4 per target column: byte offsets of the source pixels
+    std::vector<int32_t> columnWeights_;  // 4 per target column, summing to 1 << columnBits
+    std::vector<int32_t> rowIndices_;     // 4 per target row: source rows
+    std::vector<int32_t> rowWeights_;     // 4 per target row, summing to 1 << rowBits
+    std::vector<uint16_t> rowBuffer_;     // one source-wide row after the vertical pass
+};
+
+} // namespace pagrin

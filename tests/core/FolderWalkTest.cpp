@@ -1,0 +1,187 @@
+// The walk over a dropped folder: order, hidden entries, links, loops,
+// unreadable folders and deep trees.
+
+#include "core/ClipList.h"
+
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pagrin {
+namespace {
+
+using test::TempTree;
+namespace fs = std::filesystem;
+
+class FolderWalkTest : public ::testing::Test {
+protected:
+    // Drops the folder at the end of the list and answers the added paths.
+    std::vector<std::string> walk(const std::string& folder)
+    {
+        int32_t position = -1;
+        adder_.addDroppedFolder(folder, position);
+        std::vector<std::string> paths;
+        for (int32_t i = 0; i < list_.count(); ++i)
+            paths.push_back(list_.clipAt(i)->path);
+        return paths;
+    }
+
+    std::map<std::string, int> nameCounts() const
+    {
+        std::map<std::string, int> counts;
+        for (int32_t i = 0; i < list_.count(); ++i)
+            ++counts[list_.clipAt(i)->name];
+        return counts;
+    }
+
+    TempTree tree_;
+    ClipList list_;
+    int32_t maxClipCount_ = 5000;
+    int messages_ = 0;
+    ClipAdder adder_{list_, maxClipCount_, [this](const std::string&) { ++messages_; }};
+};
+
+TEST_F(FolderWalkTest, GoesDepthFirstInTheFileSystemsOrderHiddenEntriesIncluded)
+{
+    for (const char* file : {"a.png", ".hidden.png", "notes.txt", "zz.gif", "sub/b.png", "sub/deeper/c.png",
+                             "sub/e.bmp", ".hiddendir/d.png", "empty.png/readme"})
+        tree_.file(std::string("root/") + file);
+    const std::string root = tree_.path("root");
+
+    // The file system's own order, depth first: each folder's whole content
+    // right after the folder's entry.
+    std::vector<std::string> expected;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && Clip(entry.path().string()).isValid())
+            expected.push_back(entry.path().string());
+    }
+
+    const std::vector<std::string> walked = walk(root);
+
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(walked.size(), 7u);
+    EXPECT_EQ(nameCounts().count(".hidden"), 1u);
+    EXPECT_EQ(nameCounts().count("d"), 1u);
+}
+
+TEST_F(FolderWalkTest, EndsOnLinksBackIntoTheFoldersBeingWalked)
+{
+    tree_.file("root/a.png");
+    tree_.file("root/sub/b.png");
+    tree_.file("root/sub/deeper/c.png");
+    fs::create_directory_symlink("..", tree_.path("root/sub/up"));
+    fs::create_directory_symlink(".", tree_.path("root/sub/self"));
+    fs::create_directory_symlink(tree_.path("root"), tree_.path("root/sub/deeper/top"));
+
+    walk(tree_.path("root"));
+
+    EXPECT_EQ(nameCounts(), (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}}));
+}
+
+TEST_F(FolderWalkTest, EndsOnALoopThroughTwoLinks)
+{
+    tree_.file("root/one/o.png");
+    tree_.file("root/two/t.png");
+    fs::create_directory_symlink("../two", tree_.path("root/one/link"));
+    fs::create_directory_symlink("../one", tree_.path("root/two/link"));
+
+    walk(tree_.path("root"));
+
+    // Each folder is entered once from root directly and once through the
+    // other's link; the way back is a loop and ends the walk there.
+    EXPECT_EQ(nameCounts(), (std::map<std::string, int>{{"o", 2}, {"t", 2}}));
+}
+
+TEST_F(FolderWalkTest, FollowsLinksToFoldersOffTheCurrentPath)
+{
+    tree_.file("root/pics/p.png");
+    fs::create_directory_symlink("pics", tree_.path("root/view"));
+
+    walk(tree_.path("root"));
+
+    EXPECT_EQ(nameCounts(), (std::map<std::string, int>{{"p", 2}}));
+}
+
+TEST_F(FolderWalkTest, WalksATreeTooDeepForARecursiveWalkToBeComfortable)
+{
+    // Level by level: create_directories gives up on a path this long.
+    std::string deep = tree_.folder("root");
+    for (int level = 0; level < 1000; ++level) {
+        deep += "/d";
+        ASSERT_TRUE(fs::create_directory(deep));
+    }
+    std::ofstream(deep + "/bottom.png") << "picture";
+    tree_.file("root/top.png");
+
+    walk(tree_.path("root"));
+
+    EXPECT_EQ(nameCounts(), (std::map<std::string, int>{{"bottom", 1}, {"top", 1}}));
+}
+
+TEST_F(FolderWalkTest, AFolderThatIsMissingAddsNothing)
+{
+    EXPECT_TRUE(walk(tree_.path("missing")).empty());
+    EXPECT_TRUE(walk(tree_.file("file.png")).empty()) << "a file is not a folder to walk";
+    EXPECT_EQ(messages_, 0);
+}
+
+// Walks root with the "locked" folder unreadable; true when exactly the two
+// readable pictures were added.
+bool walkSkipsLockedFolder(const std::string& root)
+{
+    ClipList list;
+    const int32_t limit = 5000;
+    ClipAdder adder(list, limit, nullptr);
+    int32_t position = -1;
+    adder.addDroppedFolder(root, position);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < list.count(); ++i)
+        names.push_back(list.clipAt(i)->name);
+    std::sort(names.begin(), names.end());
+    return names == std::vector<std::string>{"a", "z"};
+}
+
+TEST(FolderWalk, SkipsFoldersItCannotRead)
+{
+    TempTree tree;
+    tree.file("root/a.png");
+    tree.file("root/locked/b.png");
+    tree.file("root/z.png");
+    const std::string root = tree.path("root");
+    fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(tree.path("root/locked"), fs::perms::none);
+
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(walkSkipsLockedFolder(root));
+        return;
+    }
+
+    // Permissions do not stop root: walk as an unprivileged user in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(77);
+        ::_exit(walkSkipsLockedFolder(root) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "running as root and cannot drop to an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the walk did not skip the unreadable folder";
+}
+
+} // namespace
+} // namespace pagrin

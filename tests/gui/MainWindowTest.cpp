@@ -1,0 +1,365 @@
+// The application and its main window: the menu, the status bar, each command
+// with its enable and check rule, the window rectangle and the settings at exit.
+
+#include "GuiTestSupport.h"
+
+#include "app/AboutDialog.h"
+#include "app/ExportProgressDialog.h"
+#include "app/FileDialogs.h"
+#include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
+#include "app/Application.h"
+#include "app/Settings.h"
+#include "app/ClipListView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QThread>
+
+#include <memory>
+
+namespace pagrin::test {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest()
+    {
+        state.autoSort = 0;
+        frame = std::make_unique<MainWindow>(state, options);
+        frame->show();
+    }
+
+    ~MainWindowTest() override { ExportProgressDialog::setWorkerFunction(nullptr); }
+
+    QStringList picturePaths(const QString& letters)
+    {
+        QStringList paths;
+        for (QChar letter : letters)
+            paths << makeFile(QDir(folder.path()), QString(letter) + QStringLiteral(".png"));
+        return paths;
+    }
+
+    void run(Command command) { frame->action(command)->trigger(); }
+
+    QString names() const
+    {
+        QString text;
+        const ClipList& clips = frame->clipList()->clips();
+        for (int i = 0; i < clips.count(); ++i)
+            text += QString::fromStdString(clips.clipAt(i)->name);
+        return text;
+    }
+
+    QStringList menuTexts(QMenu* menu) const
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    }
+
+    TemporarySettings settings;
+    QTemporaryDir folder;
+    CapturedWarnings warnings;
+    AppState state;
+    ExportOptions options;
+    std::unique_ptr<MainWindow> frame;
+};
+
+TEST_F(MainWindowTest, TheMenuHasItsTextsMnemonicsAndOrder)
+{
+    const QList<QAction*> menus = frame->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("파일(&F)"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("도구(&T)"));
+    EXPECT_EQ(menus[2]->text(), QStringLiteral("도움말(&H)"));
+    EXPECT_EQ(menuTexts(frame->fileMenu()),
+              (QStringList{QStringLiteral("그림 파일 가져오기(&I)"), QStringLiteral("Flash 무비 내보내기(&E)"),
+                           QStringLiteral("-"), QStringLiteral("끝내기(&X)")}));
+    EXPECT_EQ(menuTexts(frame->toolsMenu()),
+              (QStringList{QStringLiteral("이름 순 정렬(&N)"), QStringLiteral("자동 정렬(&A)"),
+                           QStringLiteral("전체 목록 지우기(&D)"), QStringLiteral("-"),
+                           QStringLiteral("설정(&O)...")}));
+    EXPECT_EQ(menuTexts(frame->helpMenu()), QStringList{QStringLiteral("Pagrin 정보(&A)...")});
+    for (QAction* action : frame->findChildren<QAction*>())
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Pagrin"));
+}
+
+TEST_F(MainWindowTest, TheStatusBarShowsReadyAndThePromptOfTheHighlightedCommand)
+{
+    EXPECT_EQ(frame->statusText(), QStringLiteral("준비"));
+    const struct {
+        Command command;
+        const char* prompt;
+    } prompts[] = {
+        {Command::Import, "그림 파일을 가져 옵니다."},
+        {Command::Export, "Flash 무비 파일을 만듭니다."},
+        {Command::SortByName, "이름 순서로 정렬합니다."},
+        {Command::AutoSort, "자동 정렬을 설정하거나 해제합니다."},
+        {Command::Options, "설정 사항들을 지정합니다."},
+        {Command::ClearList, "전체 목록을 지웁니다."},
+        {Command::About, "프로그램 정보, 버전 번호, 저작권을 표시합니다."},
+        {Command::Exit, "응용 프로그램을 끝냅니다."},
+    };
+    for (const auto& entry : prompts) {
+        QAction* action = frame->action(entry.command);
+        ASSERT_NE(action, nullptr);
+        action->showStatusText(frame->centralWidget());
+        EXPECT_EQ(frame->statusText(), QString::fromUtf8(entry.prompt));
+    }
+    // Leaving the item brings the idle text back.
+    QStatusTipEvent gone{QString()};
+    QCoreApplication::sendEvent(frame->centralWidget(), &gone);
+    EXPECT_EQ(frame->statusText(), QStringLiteral("준비"));
+}
+
+TEST_F(MainWindowTest, ExportIsEnabledExactlyWhileTheListHoldsClips)
+{
+    EXPECT_FALSE(frame->action(Command::Export)->isEnabled());
+    frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("a")); });
+    run(Command::Import);
+    EXPECT_TRUE(frame->action(Command::Export)->isEnabled());
+    run(Command::ClearList);
+    EXPECT_FALSE(frame->action(Command::Export)->isEnabled());
+    for (Command always : {Command::Import, Command::SortByName, Command::AutoSort, Command::ClearList,
+                           Command::Options, Command::About, Command::Exit})
+        EXPECT_TRUE(frame->action(always)->isEnabled());
+}
+
+TEST_F(MainWindowTest, ImportAddsTheChosenPathsInTheirOrderAndCancelAddsNothing)
+{
+    state.autoSort = 1;
+    QStringList chosen = picturePaths(QStringLiteral("cab"));
+    QWidget* asked = nullptr;
+    frame->setImportChooser([&](QWidget* parent) {
+        asked = parent;
+        return chosen;
+    });
+    run(Command::Import);
+    EXPECT_EQ(asked, frame.get());
+    EXPECT_EQ(names(), QStringLiteral("cab"));  // never sorted, auto sort or not
+    chosen.clear();
+    run(Command::Import);
+    EXPECT_EQ(names(), QStringLiteral("cab"));
+}
+
+TEST_F(MainWindowTest, AutoSortIsCheckedWhileOnAndSortsWhenSwitchedOn)
+{
+    frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("cab")); });
+    run(Command::Import);
+    frame->updateCommands();
+    EXPECT_FALSE(frame->action(Command::AutoSort)->isChecked());
+
+    run(Command::AutoSort);
+    EXPECT_EQ(state.autoSort, 1);
+    EXPECT_TRUE(frame->action(Command::AutoSort)->isChecked());
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+
+    run(Command::AutoSort);
+    EXPECT_EQ(state.autoSort, 0);
+    EXPECT_FALSE(frame->action(Command::AutoSort)->isChecked());
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+
+    // The mark follows the record whenever a menu opens.
+    state.autoSort = 7;
+    emit frame->toolsMenu()->aboutToShow();
+    EXPECT_TRUE(frame->action(Command::AutoSort)->isChecked());
+}
+
+TEST_F(MainWindowTest, SortByNameSortsAndClearEmptiesTheList)
+{
+    frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("bca")); });
+    run(Command::SortByName);  // empty: nothing happens
+    run(Command::Import);
+    run(Command::SortByName);
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+    run(Command::ClearList);
+    EXPECT_EQ(names(), QString());
+    run(Command::ClearList);
+    EXPECT_EQ(names(), QString());
+    EXPECT_TRUE(warnings.texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, ExportHandsTheChosenPathToTheExport)
+{
+    ExportJob seen;
+    int exports = 0;
+    ExportProgressDialog::setWorkerFunction([&](ExportJob& job) {
+        ++exports;
+        seen.folder = job.folder;
+        seen.baseName = job.baseName;
+        seen.clipCount = job.clipCount;
+        seen.options = job.options;
+        job.dialog->exportEnded(true);
+        while (job.running.load() == 1)
+            QThread::msleep(1);
+        return 0;
+    });
+    frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("ab")); });
+    run(Command::Import);
+    options.imageMaxWidth = 500;
+
+    QString chosen;
+    frame->setExportChooser([&](QWidget*) { return chosen; });
+    run(Command::Export);  // cancelled dialog: nothing
+    EXPECT_EQ(exports, 0);
+
+    chosen = QStringLiteral("/tmp/books/vol.1.swf");
+    run(Command::Export);
+    EXPECT_EQ(exports, 1);
+    EXPECT_EQ(seen.folder, "/tmp/books/");
+    EXPECT_EQ(seen.baseName, "vol.1");
+    EXPECT_EQ(seen.clipCount, 2);
+    EXPECT_EQ(seen.options.imageMaxWidth, 500);
+    EXPECT_TRUE(warnings.texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, OptionsAndAboutOpenTheirDialogsModally)
+{
+    QString opened;
+    whenModalShows([&](QWidget* dialog) {
+        opened = QString::fromLatin1(dialog->metaObject()->className());
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    run(Command::Options);
+    EXPECT_EQ(opened, QStringLiteral("pagrin::OptionsDialog"));
+
+    Application app;
+    opened.clear();
+    whenModalShows([&](QWidget* dialog) {
+        opened = QString::fromLatin1(dialog->metaObject()->className());
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    app.onAppAbout();
+    EXPECT_EQ(opened, QStringLiteral("pagrin::AboutDialog"));
+}
+
+TEST_F(MainWindowTest, TheFileDialogsOfferTheirFiltersAndTitles)
+{
+    EXPECT_EQ(importNameFilters().size(), 9);
+    EXPECT_EQ(importDefaultFilter, 7);
+    EXPECT_EQ(importNameFilters().at(2), QStringLiteral("JPEG (*.jpg, *.jpeg) (*.jpg *.jpeg)"));
+    EXPECT_EQ(importNameFilters().at(7),
+              QStringLiteral("모든 그림 파일 (*.bmp *.gif *.jpg *.jpeg *.pcx *.png *.tga *.tif *.tiff)"));
+    EXPECT_EQ(exportNameFilter(), QStringLiteral("Flash 무비 (*.swf) (*.swf)"));
+
+    // The real dialogs, as the window system shows them.
+    struct Seen {
+        QString title;
+        QStringList filters;
+        QString selected;
+        QString suffix;
+        QStringList shown;  // the texts of the dialog's list of file types
+        QFileDialog::FileMode mode{};
+        QFileDialog::AcceptMode accept{};
+    } seen;
+    const auto look = [&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        QStringList shown;
+        if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < types->count(); ++i)
+                shown << types->itemText(i);
+        }
+        seen = {dialog->windowTitle(), dialog->nameFilters(), dialog->selectedNameFilter(),
+                dialog->defaultSuffix(), shown, dialog->fileMode(), dialog->acceptMode()};
+        dialog->reject();
+    };
+    whenModalShows(look);
+    EXPECT_TRUE(chooseImportFiles(frame.get()).isEmpty());
+    EXPECT_EQ(seen.title, QStringLiteral("가져오기"));
+    EXPECT_EQ(seen.filters, importNameFilters());
+    EXPECT_EQ(seen.selected, QStringLiteral("모든 그림 파일"));
+    EXPECT_EQ(seen.shown,
+              (QStringList{QStringLiteral("비트맵 파일 (*.bmp)"), QStringLiteral("GIF (*.gif)"),
+                           QStringLiteral("JPEG (*.jpg, *.jpeg)"), QStringLiteral("PCX (*.pcx)"),
+                           QStringLiteral("PNG (*.png)"), QStringLiteral("TGA (*.tga)"),
+                           QStringLiteral("TIFF (*.tif, *.tiff)"), QStringLiteral("모든 그림 파일"),
+                           QStringLiteral("모든 파일")}));
+    EXPECT_EQ(seen.mode, QFileDialog::ExistingFiles);
+    EXPECT_EQ(seen.accept, QFileDialog::AcceptOpen);
+
+    whenModalShows(look);
+    EXPECT_TRUE(chooseExportFile(frame.get()).isEmpty());
+    EXPECT_EQ(seen.title, QStringLiteral("내보내기"));
+    EXPECT_EQ(seen.filters, QStringList{exportNameFilter()});
+    EXPECT_EQ(seen.suffix, QStringLiteral("swf"));
+    EXPECT_EQ(seen.shown, QStringList{QStringLiteral("Flash 무비 (*.swf)")});
+    EXPECT_EQ(seen.accept, QFileDialog::AcceptSave);
+}
+
+TEST_F(MainWindowTest, TheWindowTakesItsRectangleFromTheStateAndRecordsItOnClose)
+{
+    AppState placed;
+    placed.x = 40;
+    placed.y = 30;
+    placed.cx = 600;
+    placed.cy = 400;
+    MainWindow window(placed, options);
+    window.show();
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(40, 30));
+    EXPECT_EQ(window.frameGeometry().size(), QSize(600, 400));
+
+    window.move(-120, 50);
+    window.resize(500, 300);
+    window.action(Command::Exit)->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(placed.x, -120);
+    EXPECT_EQ(placed.y, 50);
+    EXPECT_EQ(placed.cx, window.frameGeometry().width());
+    EXPECT_EQ(placed.cy, window.frameGeometry().height());
+}
+
+TEST_F(MainWindowTest, AStoredPositionWithOneSentinelIsLeftToTheWindowSystem)
+{
+    AppState half;
+    half.x = 200;  // y stays at the sentinel
+    MainWindow window(half, options);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_Moved));
+    EXPECT_EQ(window.size(), QSize(540, 310));
+}
+
+TEST_F(MainWindowTest, TheApplicationStartsFromTheSettingsFileAndWritesItAtExit)
+{
+    {
+        QSettings file(settings.filePath(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("State/autoSort"), 0);
+        file.setValue(QStringLiteral("State/cx"), 640);
+        file.setValue(QStringLiteral("State/cy"), 420);
+    }
+    Application app;
+    ASSERT_TRUE(app.initInstance());
+    MainWindow* window = app.mainFrame();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowState(), Qt::WindowNoState);
+    EXPECT_EQ(window->frameGeometry().size(), QSize(640, 420));
+    EXPECT_EQ(window->clipList()->clips().count(), 0);
+    window->updateCommands();
+    EXPECT_FALSE(window->action(Command::AutoSort)->isChecked());
+
+    window->action(Command::AutoSort)->trigger();
+    window->move(70, 80);
+    window->close();
+    app.exitInstance();
+
+    AppState state;
+    ExportOptions options;
+    loadSettings(state, options);
+    EXPECT_EQ(state.autoSort, 1);
+    EXPECT_EQ(state.x, 70);
+    EXPECT_EQ(state.y, 80);
+    EXPECT_EQ(state.cx, 640);
+}
+
+} // namespace
+} // namespace pagrin::test

@@ -1,0 +1,254 @@
+// The options dialog: data exchange, the width check with its two messages,
+// the check boxes that read the dialog back, enabling rules, OK and Cancel.
+
+#include "GuiTestSupport.h"
+
+#include "app/OptionsDialog.h"
+#include "app/Settings.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace pagrin::test {
+namespace {
+
+TEST(ReadDecimalInt, ReadsAsPercentDDoes)
+{
+    const struct {
+        const char* text;
+        std::optional<int32_t> value;
+    } cases[] = {
+        {"400", 400},
+        {"400px", 400},
+        {"  355", 355},
+        {"\t\n 12 ", 12},
+        {"+7", 7},
+        {"-5", -5},
+        {"0x10", 0},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abc", std::nullopt},
+        {"px400", std::nullopt},
+        {"-", std::nullopt},
+        {"+-3", std::nullopt},
+        {"\xEC\x82\xBC", std::nullopt},  // 삼
+        {"99999999999", std::numeric_limits<int32_t>::max()},
+        {"-99999999999", std::numeric_limits<int32_t>::min()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readDecimalInt(QString::fromUtf8(c.text)), c.value) << c.text;
+
+    // Only the first 63 characters count.
+    EXPECT_EQ(readDecimalInt(QString(62, u' ') + QStringLiteral("5")), 5);
+    EXPECT_EQ(readDecimalInt(QString(63, u' ') + QStringLiteral("5")), std::nullopt);
+    EXPECT_EQ(readDecimalInt(QString(60, u' ') + QStringLiteral("12345")), 123);
+}
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void open()
+    {
+        dialog = std::make_unique<OptionsDialog>(options);
+        dialog->show();
+    }
+
+    template <typename Widget>
+    Widget* child(const char* name) const
+    {
+        auto* widget = dialog->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    QCheckBox* autoPaging() const { return child<QCheckBox>("autoPagingCheck"); }
+    QRadioButton* leftFirst() const { return child<QRadioButton>("leftFirstRadio"); }
+    QRadioButton* rightFirst() const { return child<QRadioButton>("rightFirstRadio"); }
+    QCheckBox* autoSizing() const { return child<QCheckBox>("autoSizingCheck"); }
+    QLabel* widthLabel() const { return child<QLabel>("maxWidthLabel"); }
+    QLineEdit* width() const { return child<QLineEdit>("maxWidthEdit"); }
+    QPushButton* ok() const { return child<QPushButton>("okButton"); }
+    QPushButton* cancel() const { return child<QPushButton>("cancelButton"); }
+
+    static QString integerMessage() { return QStringLiteral("정수를 입력하십시오."); }
+    static QString rangeMessage() { return QStringLiteral("320에서 1024 사이의 정수를 입력하십시오."); }
+
+    TemporarySettings settings;
+    CapturedWarnings warnings;
+    ExportOptions options;
+    std::unique_ptr<OptionsDialog> dialog;
+};
+
+TEST_F(OptionsDialogTest, OpensWithTheStoredValuesAndTheirEnabling)
+{
+    options.imageAutoPaging = 1;
+    options.imageLeftPageFirst = 0;
+    options.imageAutoSizing = 0;
+    options.imageMaxWidth = 480;
+    open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("설정"));
+    EXPECT_TRUE(autoPaging()->isChecked());
+    EXPECT_FALSE(leftFirst()->isChecked());
+    EXPECT_TRUE(rightFirst()->isChecked());
+    EXPECT_TRUE(leftFirst()->isEnabled());
+    EXPECT_TRUE(rightFirst()->isEnabled());
+    EXPECT_FALSE(autoSizing()->isChecked());
+    EXPECT_FALSE(widthLabel()->isEnabled());
+    EXPECT_FALSE(width()->isEnabled());
+    EXPECT_EQ(width()->text(), QStringLiteral("480"));
+    EXPECT_TRUE(ok()->isDefault());
+}
+
+TEST_F(OptionsDialogTest, HasItsTextsAndTabOrder)
+{
+    open();
+    EXPECT_EQ(autoPaging()->text(), QStringLiteral("자동 페이지 나누기"));
+    EXPECT_EQ(leftFirst()->text(), QStringLiteral("왼쪽 페이지 우선"));
+    EXPECT_EQ(rightFirst()->text(), QStringLiteral("오른쪽 페이지 우선"));
+    EXPECT_EQ(autoSizing()->text(), QStringLiteral("자동 크기 조절"));
+    EXPECT_EQ(widthLabel()->text(), QStringLiteral("한 페이지 최대 가로 길이:"));
+    EXPECT_EQ(ok()->text(), QStringLiteral("확인"));
+    EXPECT_EQ(cancel()->text(), QStringLiteral("취소"));
+    EXPECT_GE(dialog->width(), 368);
+    EXPECT_GE(dialog->height(), 224);
+
+    const QWidget* order[] = {autoPaging(), leftFirst(), rightFirst(), autoSizing(), width(), ok(), cancel()};
+    const auto nextTabStop = [](const QWidget* widget) {
+        QWidget* next = widget->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_EQ(nextTabStop(order[i]), order[i + 1]) << i;
+}
+
+TEST_F(OptionsDialogTest, OkStoresTheValuesAndWritesTheFourKeys)
+{
+    open();
+    rightFirst()->click();
+    autoPaging()->click();     // off, which disables the page order
+    EXPECT_FALSE(rightFirst()->isEnabled());
+    autoSizing()->click();     // off
+    width()->setText(QStringLiteral("400px"));
+    ok()->click();
+    EXPECT_TRUE(warnings.texts().isEmpty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(options.imageAutoPaging, 0);
+    EXPECT_EQ(options.imageLeftPageFirst, 0);
+    EXPECT_EQ(options.imageAutoSizing, 0);
+    EXPECT_EQ(options.imageMaxWidth, 400);
+
+    AppState state;
+    ExportOptions stored;
+    stored.imageAutoPaging = stored.imageLeftPageFirst = stored.imageAutoSizing = 9;
+    loadSettings(state, stored);
+    EXPECT_EQ(stored.imageAutoPaging, 0);
+    EXPECT_EQ(stored.imageLeftPageFirst, 0);
+    EXPECT_EQ(stored.imageAutoSizing, 0);
+    EXPECT_EQ(stored.imageMaxWidth, 400);
+}
+
+TEST_F(OptionsDialogTest, TheWidthMustBeAnIntegerFrom320To1024)
+{
+    const struct {
+        const char* text;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {"320", nullptr},
+        {"1024", nullptr},
+        {"319", "320에서 1024 사이의 정수를 입력하십시오."},
+        {"1025", "320에서 1024 사이의 정수를 입력하십시오."},
+        {"-400", "320에서 1024 사이의 정수를 입력하십시오."},
+        {"abc", "정수를 입력하십시오."},
+        {"", "정수를 입력하십시오."},
+    };
+    for (const auto& c : cases) {
+        CapturedWarnings shown;
+        QFile::remove(settings.filePath());
+        options = ExportOptions();
+        open();
+        width()->setText(QString::fromUtf8(c.text));
+        ok()->click();
+        if (!c.message) {
+            EXPECT_TRUE(shown.texts().isEmpty()) << c.text;
+            EXPECT_EQ(options.imageMaxWidth, QString::fromUtf8(c.text).toInt()) << c.text;
+            EXPECT_FALSE(dialog->isVisible()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(shown.texts(), QStringList{QString::fromUtf8(c.message)}) << c.text;
+        EXPECT_TRUE(dialog->isVisible()) << c.text;  // stays open with the text as typed
+        EXPECT_EQ(width()->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(width()->selectedText(), width()->text());
+        EXPECT_EQ(options.imageMaxWidth, 355) << c.text;
+        EXPECT_FALSE(QFile::exists(settings.filePath())) << c.text;
+    }
+}
+
+TEST_F(OptionsDialogTest, ABadWidthIsCheckedEvenWhileAutoSizingIsOff)
+{
+    options.imageAutoSizing = 0;
+    options.imageMaxWidth = 2000;  // from the file, out of range
+    open();
+    ok()->click();
+    EXPECT_EQ(warnings.texts(), QStringList{rangeMessage()});
+    EXPECT_TRUE(dialog->isVisible());
+
+    autoSizing()->click();  // on: the click reads the dialog back and reports again
+    EXPECT_EQ(warnings.texts().size(), 2);
+    EXPECT_TRUE(width()->isEnabled());
+    width()->setText(QStringLiteral("700"));
+    autoSizing()->click();  // off again, now with a good width
+    EXPECT_EQ(warnings.texts().size(), 2);
+    ok()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(options.imageAutoSizing, 0);
+    EXPECT_EQ(options.imageMaxWidth, 700);
+}
+
+TEST_F(OptionsDialogTest, EachCheckBoxClickReadsTheDialogAndStillSetsItsControls)
+{
+    open();
+    width()->setText(QStringLiteral("abc"));
+    autoPaging()->click();
+    EXPECT_EQ(warnings.texts(), QStringList{integerMessage()});
+    EXPECT_FALSE(leftFirst()->isEnabled());
+    EXPECT_FALSE(rightFirst()->isEnabled());
+
+    autoSizing()->click();
+    EXPECT_EQ(warnings.texts(), (QStringList{integerMessage(), integerMessage()}));
+    EXPECT_FALSE(width()->isEnabled());
+    EXPECT_FALSE(widthLabel()->isEnabled());
+
+    autoPaging()->click();
+    EXPECT_TRUE(leftFirst()->isEnabled());
+    EXPECT_EQ(warnings.texts().size(), 3);
+}
+
+TEST_F(OptionsDialogTest, CancelChangesNothing)
+{
+    open();
+    autoPaging()->click();
+    rightFirst()->click();
+    autoSizing()->click();
+    width()->setText(QStringLiteral("999"));
+    cancel()->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    const ExportOptions defaults;
+    EXPECT_EQ(options.imageAutoPaging, defaults.imageAutoPaging);
+    EXPECT_EQ(options.imageLeftPageFirst, defaults.imageLeftPageFirst);
+    EXPECT_EQ(options.imageAutoSizing, defaults.imageAutoSizing);
+    EXPECT_EQ(options.imageMaxWidth, defaults.imageMaxWidth);
+    EXPECT_FALSE(QFile::exists(settings.filePath()));
+    EXPECT_TRUE(warnings.texts().isEmpty());
+}
+
+} // namespace
+} // namespace pagrin::test
