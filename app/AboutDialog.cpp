@@ -23,21 +23,21 @@ QString contactAddress()
 
 AboutDialog::AboutDialog(QWidget* owner)
     : QDialog(owner)
-    , ui(std::make_unique<Ui::AboutDialog>())
+    , ui_(std::make_unique<Ui::AboutDialog>())
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    ui->iconLabel->setPixmap(pagrinIcon().pixmap(32, 32));
-    ui->copyrightLabel->setText(tr("Copyright © %1 Pagrin contributors").arg(PAGRIN_COPYRIGHT_YEAR));
+    ui_->iconLabel->setPixmap(pagrinIcon().pixmap(32, 32));
+    ui_->copyrightLabel->setText(tr("Copyright © %1 Pagrin contributors").arg(PAGRIN_COPYRIGHT_YEAR));
     const QString address = contactAddress().toHtmlEscaped();
-    ui->mailLabel->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+    ui_->mailLabel->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                .arg(mailTarget().toString(QUrl::FullyEncoded).toHtmlEscaped(), address));
-    connect(ui->mailLabel, &QLabel::linkActivated, this,
+    connect(ui_->mailLabel, &QLabel::linkActivated, this,
             [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
-    connect(ui->okButton, &QPushButton::clicked, this, &AboutDialog::accept);
+    connect(ui_->okButton, &QPushButton::clicked, this, &AboutDialog::accept);
     fixDialogSize(*this, dialogUnits(235, 68));
-    ui->okButton->setFocus();
+    ui_->okButton->setFocus();
 }
 
 AboutDialog::~AboutDialog() = default;

@@ -28,7 +28,7 @@ public:
     QUrl mailTarget() const;
 
 private:
-    std::unique_ptr<Ui::AboutDialog> ui;
+    std::unique_ptr<Ui::AboutDialog> ui_;
 };
 
 } // namespace pagrin

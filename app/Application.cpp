@@ -1,6 +1,5 @@
 #include "app/Application.h"
 
-#include "app/AboutDialog.h"
 #include "app/AppIcon.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
@@ -13,7 +12,7 @@ Application::Application() = default;
 
 Application::~Application() = default;
 
-bool Application::initInstance()
+void Application::start()
 {
     QApplication::setApplicationName(QStringLiteral("Pagrin"));
     QApplication::setApplicationDisplayName(tr("Pagrin"));
@@ -22,26 +21,17 @@ bool Application::initInstance()
 
     loadSettings(state_, options_);
 
-    frame_ = std::make_unique<MainWindow>(state_, options_);
-    connect(frame_.get(), &MainWindow::aboutRequested, this, &Application::onAppAbout);
+    window_ = std::make_unique<MainWindow>(state_, options_);
     // Always the normal state, whatever the desktop asked for at start.
-    frame_->setWindowState(Qt::WindowNoState);
-    frame_->show();
-    frame_->raise();
-    return true;
+    window_->setWindowState(Qt::WindowNoState);
+    window_->show();
+    window_->raise();
 }
 
-int Application::exitInstance()
+void Application::finish()
 {
-    saveState(state_, options_);  // a file that cannot be written is passed over
-    frame_.reset();
-    return 0;
-}
-
-void Application::onAppAbout()
-{
-    AboutDialog dialog(frame_.get());
-    dialog.exec();
+    saveState(state_, options_);
+    window_.reset();
 }
 
 } // namespace pagrin

@@ -1,10 +1,11 @@
 #pragma once
-// The application object: holds the settings records and the main window,
-// reads the settings at start-up and writes them back at exit.
+// The desktop program around its main window: the settings records, read
+// from Pagrin.ini when the window opens and written back when the program
+// ends.
 
 #include "core/ExportOptions.h"
 
-#include <QObject>
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -12,30 +13,28 @@ namespace pagrin {
 
 class MainWindow;
 
-class Application : public QObject {
-    Q_OBJECT
+class Application {
+    Q_DECLARE_TR_FUNCTIONS(Application)
 
 public:
     Application();
-    ~Application() override;
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
-    // Loads the settings and opens the main window in its normal state.
-    // Needs a QApplication. False when the window cannot be made.
-    bool initInstance();
-    // After the event loop: writes the "State" keys and maxPartSize.
-    int exitInstance();
+    // Loads the settings and shows the main window in its normal state.
+    // Needs a QApplication.
+    void start();
+    // After the event loop: writes the "State" keys and maxPartSize (a file
+    // that cannot be written is passed over) and lets the window go.
+    void finish();
 
-    ExportOptions& options() { return options_; }
-    AppState& state() { return state_; }
-    MainWindow* mainFrame() const { return frame_.get(); }
-
-public slots:
-    void onAppAbout();
+    MainWindow* mainWindow() const { return window_.get(); }
 
 private:
     ExportOptions options_;
     AppState state_;
-    std::unique_ptr<MainWindow> frame_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 } // namespace pagrin

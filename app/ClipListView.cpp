@@ -1,9 +1,8 @@
 #include "app/ClipListView.h"
 
-#include "app/ExportProgressDialog.h"
-#include "app/MessageBox.h"
 #include "app/ClipItemDelegate.h"
 #include "app/ClipListModel.h"
+#include "app/MessageBox.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -40,10 +39,9 @@ constexpr int autoScrollTickMs = 50;
 
 } // namespace
 
-ClipListView::ClipListView(AppState& state, ExportOptions& options, QWidget* parent)
+ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidget* parent)
     : QListView(parent)
     , state_(state)
-    , options_(options)
     , adder_(clips_, options.maxClipCount,
              [this](const std::string& message) { pendingMessage_ = message; })
     , model_(new ClipListModel(clips_, this))
@@ -97,7 +95,7 @@ void ClipListView::addFiles(const QStringList& paths)
     const SelectionState snapshot = takeSnapshot();
     editClips([&] { adder_.addBatch(batch); });
     restoreSnapshot(snapshot);
-    showPendingMessage();
+    raisePendingMessage();
 }
 
 void ClipListView::sortByNameKeepingSelection()
@@ -111,7 +109,7 @@ void ClipListView::setAutoSort(bool value)
 {
     if (!autoSort() && value)
         sortByNameKeepingSelection();
-    state_.autoSort = value ? 1 : 0;
+    state_.autoSort = value;
 }
 
 void ClipListView::clearAll()
@@ -119,11 +117,6 @@ void ClipListView::clearAll()
     editClips([&] { adder_.clearAll(); });
     viewport()->update();
     emit clipsChanged();
-}
-
-bool ClipListView::runExport(const QString& path)
-{
-    return ExportProgressDialog::runExport(clips_, options_, path, window());
 }
 
 // ------------------------------------------------------------ model edits
@@ -134,12 +127,12 @@ void ClipListView::editClips(Edit&& edit)
     model_->change([&](ClipList&) { edit(); });
 }
 
-void ClipListView::showPendingMessage()
+void ClipListView::raisePendingMessage()
 {
     if (pendingMessage_.empty())
         return;
     const std::string message = std::exchange(pendingMessage_, std::string());
-    showWarning(window(), engineText(message));
+    emit warningRaised(engineText(message));
 }
 
 // ------------------------------------------------------------ selection
@@ -465,7 +458,7 @@ void ClipListView::addDroppedUrls(const QPoint& point, const QMimeData* data)
             clips_.sortByName();
     });
     restoreSnapshot(snapshot);
-    showPendingMessage();
+    raisePendingMessage();
 }
 
 // ------------------------------------------------------------ painting

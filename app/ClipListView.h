@@ -38,9 +38,9 @@ public:
     // nothing.
     static inline const QString dragFormat = QStringLiteral("Pagrin:DragDrop");
 
-    // `state` gives autoSort, `options` maxClipCount and the settings of an
-    // export; both are the application's records and outlive the control.
-    ClipListView(AppState& state, ExportOptions& options, QWidget* parent = nullptr);
+    // `state` gives autoSort and outlives the control; `options` gives
+    // maxClipCount.
+    ClipListView(AppState& state, const ExportOptions& options, QWidget* parent = nullptr);
     ~ClipListView() override;
 
     // The import command's batch: appended in order, never sorted.
@@ -48,14 +48,10 @@ public:
     void sortByNameKeepingSelection();
     // Switching auto sort on sorts the list at once.
     void setAutoSort(bool value);
-    bool autoSort() const { return state_.autoSort != 0; }
+    bool autoSort() const { return state_.autoSort; }
     void clearAll();
 
     const ClipList& clips() const { return clips_; }
-
-    // The Export command's target: runs the export with its progress dialog
-    // and tells the user of a failure. True when the export succeeded.
-    bool runExport(const QString& path);
 
     int itemHeight() const;
     bool accepting() const { return adder_.accepting(); }
@@ -72,6 +68,9 @@ public:
 signals:
     // The number of clips may have changed (the Export command follows it).
     void clipsChanged();
+    // A message for the user, such as the list being full; raised once the
+    // view has caught up with the list.
+    void warningRaised(const QString& text);
 
 protected:
     // Runs the drag of the selection and returns when it ends. Tests put
@@ -111,13 +110,12 @@ private:
     void deleteSelection();
 
     // Model edits go through here; a list-full message raised meanwhile is
-    // shown once the view has caught up with the list.
+    // passed on once the view has caught up with the list.
     template <typename Edit>
     void editClips(Edit&& edit);
-    void showPendingMessage();
+    void raisePendingMessage();
 
     AppState& state_;
-    ExportOptions& options_;
     ClipList clips_;
     ClipAdder adder_;
     ClipListModel* model_;

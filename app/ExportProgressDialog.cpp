@@ -70,13 +70,13 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
 
 ExportProgressDialog::ExportProgressDialog(QWidget* owner)
     : QDialog(owner)
-    , ui(std::make_unique<Ui::ExportProgressDialog>())
-    , m_worker(installedWorker())
+    , ui_(std::make_unique<Ui::ExportProgressDialog>())
+    , worker_(installedWorker())
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    connect(ui->cancelButton, &QPushButton::clicked, this, &ExportProgressDialog::reject);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &ExportProgressDialog::reject);
     fixDialogSize(*this, dialogUnits(200, 100));
 }
 
@@ -84,53 +84,53 @@ ExportProgressDialog::~ExportProgressDialog()
 {
     // Only reached with a live worker if the dialog never closed; the worker
     // must not outlive the job it reads.
-    if (m_thread.joinable()) {
-        m_abandoned = true;
-        if (m_job)
-            m_job->running = 0;
-        m_thread.join();
+    if (thread_.joinable()) {
+        abandoned_ = true;
+        if (job_)
+            job_->running = 0;
+        thread_.join();
     }
 }
 
 int ExportProgressDialog::progressValue() const
 {
-    return ui->progressBar->value();
+    return ui_->progressBar->value();
 }
 
 int ExportProgressDialog::progressMaximum() const
 {
-    return ui->progressBar->maximum();
+    return ui_->progressBar->maximum();
 }
 
 void ExportProgressDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_started || event->spontaneous())
+    if (started_ || event->spontaneous())
         return;
-    m_started = true;
+    started_ = true;
     initDialog();
     startWorker();
 }
 
 void ExportProgressDialog::initDialog()
 {
-    ui->progressBar->setRange(0, m_job ? m_job->clipCount : 0);
-    ui->progressBar->setValue(0);
-    m_status.clear();
-    m_percent = tr("%1% 완료").arg(0);
+    ui_->progressBar->setRange(0, job_ ? job_->clipCount : 0);
+    ui_->progressBar->setValue(0);
+    status_.clear();
+    percent_ = tr("%1% 완료").arg(0);
     transferStrings();
 }
 
 void ExportProgressDialog::startWorker()
 {
-    if (!m_job) {
+    if (!job_) {
         QMetaObject::invokeMethod(this, &ExportProgressDialog::reject, Qt::QueuedConnection);
         return;
     }
     try {
-        m_thread = std::thread([this] {
-            m_worker(*m_job);
-            m_workerDone = true;
+        thread_ = std::thread([this] {
+            worker_(*job_);
+            workerDone_ = true;
             QMetaObject::invokeMethod(this, [this] { emit workerEnded(); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
@@ -143,7 +143,7 @@ void ExportProgressDialog::clipConverted(const std::string& name)
 {
     // The worker has set currentClip just before this call and goes on at
     // once: the number travels with the name.
-    const int current = m_job ? m_job->currentClip.load() : 0;
+    const int current = job_ ? job_->currentClip.load() : 0;
     const QString text = QString::fromStdString(name);
     QMetaObject::invokeMethod(this, [this, current, text] { onProgress(current, text); },
                               Qt::QueuedConnection);
@@ -169,36 +169,36 @@ void ExportProgressDialog::showMessage(const std::string& text)
         },
         Qt::QueuedConnection);
     while (seen.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        if (m_abandoned)
+        if (abandoned_)
             return;
     }
 }
 
 void ExportProgressDialog::onProgress(int currentClip, const QString& name)
 {
-    const int clipCount = m_job ? m_job->clipCount : 0;
-    ui->progressBar->setValue(currentClip + 1);
-    m_status = tr("%1 변환 중").arg(name);
+    const int clipCount = job_ ? job_->clipCount : 0;
+    ui_->progressBar->setValue(currentClip + 1);
+    status_ = tr("%1 변환 중").arg(name);
     const qint64 percent = clipCount > 0 ? qint64(currentClip) * 100 / clipCount : 0;
-    m_percent = tr("%1% 완료").arg(percent);
+    percent_ = tr("%1% 완료").arg(percent);
     transferStrings();
 }
 
 void ExportProgressDialog::transferStrings()
 {
-    ui->statusLabel->setText(m_status);
-    ui->percentLabel->setText(m_percent);
+    ui_->statusLabel->setText(status_);
+    ui_->percentLabel->setText(percent_);
 }
 
 void ExportProgressDialog::accept()
 {
-    if (!m_closing)
+    if (!closing_)
         closeAfterWorker(QDialog::Accepted);
 }
 
 void ExportProgressDialog::reject()
 {
-    if (!m_closing)
+    if (!closing_)
         closeAfterWorker(QDialog::Rejected);
 }
 
@@ -206,19 +206,19 @@ void ExportProgressDialog::closeAfterWorker(DialogCode result)
 {
     // Whatever arrives while the worker is awaited (a second click, the
     // worker's own end) finds the dialog closing and is passed over.
-    m_closing = true;
-    if (m_job)
-        m_job->running = 0;
-    if (m_thread.joinable()) {
-        if (!m_workerDone) {
+    closing_ = true;
+    if (job_)
+        job_->running = 0;
+    if (thread_.joinable()) {
+        if (!workerDone_) {
             // The worker stops at its next look at `running`; until then the
             // dialog goes on painting and showing the worker's messages.
             QEventLoop waiting;
             connect(this, &ExportProgressDialog::workerEnded, &waiting, &QEventLoop::quit);
-            if (!m_workerDone)
+            if (!workerDone_)
                 waiting.exec();
         }
-        m_thread.join();
+        thread_.join();
     }
     QDialog::done(result);
 }

@@ -43,10 +43,10 @@ public:
     ~ExportProgressDialog() override;
 
     // Set before the dialog is shown; the worker starts when it first shows.
-    void setJob(ExportJob* job) { m_job = job; }
+    void setJob(ExportJob* job) { job_ = job; }
 
-    QString statusText() const { return m_status; }
-    QString percentText() const { return m_percent; }
+    QString statusText() const { return status_; }
+    QString percentText() const { return percent_; }
     int progressValue() const;
     int progressMaximum() const;
 
@@ -75,16 +75,16 @@ private:
     void transferStrings();
     void closeAfterWorker(DialogCode result);
 
-    std::unique_ptr<Ui::ExportProgressDialog> ui;
-    QString m_status;
-    QString m_percent;
-    ExportJob* m_job = nullptr;
-    std::thread m_thread;
-    WorkerFunction m_worker;
-    std::atomic<bool> m_workerDone{false};
-    std::atomic<bool> m_abandoned{false};  // the dialog is going away: stop waiting for it
-    bool m_started = false;
-    bool m_closing = false;
+    std::unique_ptr<Ui::ExportProgressDialog> ui_;
+    QString status_;
+    QString percent_;
+    ExportJob* job_ = nullptr;
+    std::thread thread_;
+    WorkerFunction worker_;
+    std::atomic<bool> workerDone_{false};
+    std::atomic<bool> abandoned_{false};  // the dialog is going away: stop waiting for it
+    bool started_ = false;
+    bool closing_ = false;
 };
 
 } // namespace pagrin

@@ -1,9 +1,12 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutDialog.h"
 #include "app/AppIcon.h"
-#include "app/FileDialogs.h"
-#include "app/OptionsDialog.h"
 #include "app/ClipListView.h"
+#include "app/ExportProgressDialog.h"
+#include "app/FileDialogs.h"
+#include "app/MessageBox.h"
+#include "app/OptionsDialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -38,11 +41,13 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
 
     buildMenu();
     connect(clipList_, &ClipListView::clipsChanged, this, &MainWindow::updateCommands);
+    connect(clipList_, &ClipListView::warningRaised, this, &MainWindow::onWarning);
     updateCommands();
 
-    if (state_.x != AppState::noPosition && state_.y != AppState::noPosition)
-        move(state_.x, state_.y);
-    resize(state_.cx, state_.cy);
+    const WindowGeometry& geometry = state_.geometry;
+    if (geometry.x != WindowGeometry::noPosition && geometry.y != WindowGeometry::noPosition)
+        move(geometry.x, geometry.y);
+    resize(geometry.width, geometry.height);
 }
 
 MainWindow::~MainWindow() = default;
@@ -52,7 +57,6 @@ QAction* MainWindow::addCommand(QMenu* menu, Command command, const QString& tex
 {
     auto* action = new QAction(text, this);
     action->setStatusTip(prompt);
-    action->setData(static_cast<int>(command));
     menu->addAction(action);
     actions_[command] = action;
     return action;
@@ -89,7 +93,7 @@ void MainWindow::buildMenu()
     helpMenu_ = menuBar()->addMenu(tr("도움말(&H)"));
     connect(addCommand(helpMenu_, Command::About, tr("Pagrin 정보(&A)..."),
                        tr("프로그램 정보, 버전 번호, 저작권을 표시합니다.")),
-            &QAction::triggered, this, &MainWindow::aboutRequested);
+            &QAction::triggered, this, &MainWindow::onAbout);
 
     for (QMenu* menu : {fileMenu_, toolsMenu_, helpMenu_})
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateCommands);
@@ -110,7 +114,7 @@ QString MainWindow::statusText() const
 void MainWindow::updateCommands()
 {
     action(Command::Export)->setEnabled(clipList_->clips().count() > 0);
-    action(Command::AutoSort)->setChecked(state_.autoSort != 0);
+    action(Command::AutoSort)->setChecked(state_.autoSort);
 }
 
 // ------------------------------------------------------------ commands
@@ -126,7 +130,7 @@ void MainWindow::onExport()
 {
     const QString path = chooseExport_(this);
     if (!path.isEmpty())
-        clipList_->runExport(path);
+        ExportProgressDialog::runExport(clipList_->clips(), options_, path, this);
 }
 
 void MainWindow::onSortByName()
@@ -136,7 +140,7 @@ void MainWindow::onSortByName()
 
 void MainWindow::onAutoSort()
 {
-    clipList_->setAutoSort(state_.autoSort == 0);
+    clipList_->setAutoSort(!state_.autoSort);
     updateCommands();
 }
 
@@ -149,6 +153,17 @@ void MainWindow::onOptions()
 {
     OptionsDialog dialog(options_, this);
     dialog.exec();
+}
+
+void MainWindow::onAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::onWarning(const QString& text)
+{
+    showWarning(this, text);
 }
 
 // ------------------------------------------------------------ window
@@ -182,16 +197,13 @@ void MainWindow::settleOuterSize()
     if (frame.width() <= 0 && frame.height() <= 0)
         return;
     sizeSettled_ = true;
-    resize(state_.cx - frame.width(), state_.cy - frame.height());
+    resize(state_.geometry.width - frame.width(), state_.geometry.height - frame.height());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     const QRect outer = frameGeometry();
-    state_.x = outer.x();
-    state_.y = outer.y();
-    state_.cx = outer.width();
-    state_.cy = outer.height();
+    state_.geometry = {outer.x(), outer.y(), outer.width(), outer.height()};
     QMainWindow::closeEvent(event);
 }
 

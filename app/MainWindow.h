@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the menu bar, the clip list filling the client area and a
 // status bar with one message pane ("준비", or the prompt of the highlighted
-// command). The menu commands act through the clip list.
+// command). The menu commands act through the clip list; the window opens
+// the dialogs and starts the export.
 
 #include "core/ExportOptions.h"
 
@@ -20,23 +21,23 @@ namespace pagrin {
 
 class ClipListView;
 
-// The commands of the menu, by the numbers they have always had.
-enum class Command : int {
-    Import = 32771,
-    Export = 32772,
-    SortByName = 32773,
-    AutoSort = 32774,
-    Options = 32775,
-    ClearList = 32776,
-    About = 57664,
-    Exit = 57665,
+// The commands of the menu.
+enum class Command {
+    Import,
+    Export,
+    SortByName,
+    AutoSort,
+    Options,
+    ClearList,
+    About,
+    Exit,
 };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The records belong to the application and outlive the frame; the
+    // The records belong to the application and outlive the window; the
     // window takes its rectangle from `state` and records it there on close.
     MainWindow(AppState& state, ExportOptions& options, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -59,9 +60,6 @@ public:
     // whenever a menu opens and whenever the list changes.
     void updateCommands();
 
-signals:
-    void aboutRequested();
-
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +76,8 @@ private:
     void onAutoSort();
     void onClearList();
     void onOptions();
+    void onAbout();
+    void onWarning(const QString& text);
 
     AppState& state_;
     ExportOptions& options_;

@@ -39,26 +39,26 @@ std::optional<int32_t> readDecimalInt(const QString& text)
 
 OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     : QDialog(owner)
-    , ui(std::make_unique<Ui::OptionsDialog>())
+    , ui_(std::make_unique<Ui::OptionsDialog>())
     , options_(options)
-    , m_autoPaging(options.imageAutoPaging)
-    , m_pageOrder(options.imageLeftPageFirst != 0 ? 0 : 1)
-    , m_autoSizing(options.imageAutoSizing)
-    , m_maxWidth(options.imageMaxWidth)
+    , autoPaging_(options.imageAutoPaging)
+    , leftPageFirst_(options.imageLeftPageFirst)
+    , autoSizing_(options.imageAutoSizing)
+    , maxWidth_(options.imageMaxWidth)
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    connect(ui->okButton, &QPushButton::clicked, this, &OptionsDialog::accept);
-    connect(ui->cancelButton, &QPushButton::clicked, this, &OptionsDialog::reject);
+    connect(ui_->okButton, &QPushButton::clicked, this, &OptionsDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &OptionsDialog::reject);
 
     // Every click on either check box reads the whole dialog back, with the
     // width check, before the dependent controls follow the new state.
-    connect(ui->autoPagingCheck, &QCheckBox::clicked, this, [this] {
+    connect(ui_->autoPagingCheck, &QCheckBox::clicked, this, [this] {
         readControls();
         updatePagingControls();
     });
-    connect(ui->autoSizingCheck, &QCheckBox::clicked, this, [this] {
+    connect(ui_->autoSizingCheck, &QCheckBox::clicked, this, [this] {
         readControls();
         updateSizingControls();
     });
@@ -67,30 +67,30 @@ OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     updatePagingControls();
     updateSizingControls();
     fixDialogSize(*this, dialogUnits(210, 112));
-    ui->autoPagingCheck->setFocus();
+    ui_->autoPagingCheck->setFocus();
 }
 
 OptionsDialog::~OptionsDialog() = default;
 
 void OptionsDialog::writeControls()
 {
-    ui->autoPagingCheck->setChecked(m_autoPaging == 1);
-    (m_pageOrder == 0 ? ui->leftFirstRadio : ui->rightFirstRadio)->setChecked(true);
-    ui->autoSizingCheck->setChecked(m_autoSizing == 1);
-    ui->maxWidthEdit->setText(QString::number(m_maxWidth));
+    ui_->autoPagingCheck->setChecked(autoPaging_);
+    (leftPageFirst_ ? ui_->leftFirstRadio : ui_->rightFirstRadio)->setChecked(true);
+    ui_->autoSizingCheck->setChecked(autoSizing_);
+    ui_->maxWidthEdit->setText(QString::number(maxWidth_));
 }
 
 bool OptionsDialog::readControls()
 {
-    m_autoPaging = ui->autoPagingCheck->isChecked() ? 1 : 0;
-    m_pageOrder = ui->leftFirstRadio->isChecked() ? 0 : ui->rightFirstRadio->isChecked() ? 1 : -1;
-    m_autoSizing = ui->autoSizingCheck->isChecked() ? 1 : 0;
+    autoPaging_ = ui_->autoPagingCheck->isChecked();
+    leftPageFirst_ = ui_->leftFirstRadio->isChecked();
+    autoSizing_ = ui_->autoSizingCheck->isChecked();
     return readWidth();
 }
 
 bool OptionsDialog::readWidth()
 {
-    const std::optional<int32_t> width = readDecimalInt(ui->maxWidthEdit->text());
+    const std::optional<int32_t> width = readDecimalInt(ui_->maxWidthEdit->text());
     if (!width) {
         failWidth(tr("정수를 입력하십시오."));
         return false;
@@ -99,7 +99,7 @@ bool OptionsDialog::readWidth()
         failWidth(tr("%1에서 %2 사이의 정수를 입력하십시오.").arg(minImageMaxWidth).arg(maxImageMaxWidth));
         return false;
     }
-    m_maxWidth = *width;
+    maxWidth_ = *width;
     return true;
 }
 
@@ -108,30 +108,30 @@ void OptionsDialog::failWidth(const QString& message)
     showWarning(this, message);
     // Back into the box with its whole text selected, even while it is
     // disabled (the focus then stays where it was).
-    ui->maxWidthEdit->setFocus();
-    ui->maxWidthEdit->selectAll();
+    ui_->maxWidthEdit->setFocus();
+    ui_->maxWidthEdit->selectAll();
 }
 
 void OptionsDialog::updatePagingControls()
 {
-    ui->leftFirstRadio->setEnabled(m_autoPaging != 0);
-    ui->rightFirstRadio->setEnabled(m_autoPaging != 0);
+    ui_->leftFirstRadio->setEnabled(autoPaging_);
+    ui_->rightFirstRadio->setEnabled(autoPaging_);
 }
 
 void OptionsDialog::updateSizingControls()
 {
-    ui->maxWidthLabel->setEnabled(m_autoSizing != 0);
-    ui->maxWidthEdit->setEnabled(m_autoSizing != 0);
+    ui_->maxWidthLabel->setEnabled(autoSizing_);
+    ui_->maxWidthEdit->setEnabled(autoSizing_);
 }
 
 void OptionsDialog::accept()
 {
     if (!readControls())
         return;
-    options_.imageAutoPaging = m_autoPaging;
-    options_.imageLeftPageFirst = m_pageOrder == 0 ? 1 : 0;
-    options_.imageAutoSizing = m_autoSizing;
-    options_.imageMaxWidth = m_maxWidth;
+    options_.imageAutoPaging = autoPaging_;
+    options_.imageLeftPageFirst = leftPageFirst_;
+    options_.imageAutoSizing = autoSizing_;
+    options_.imageMaxWidth = maxWidth_;
     saveOptions(options_);  // a file that cannot be written changes nothing here
     QDialog::accept();
 }

@@ -48,12 +48,12 @@ private:
     void updatePagingControls();
     void updateSizingControls();
 
-    std::unique_ptr<Ui::OptionsDialog> ui;
+    std::unique_ptr<Ui::OptionsDialog> ui_;
     ExportOptions& options_;
-    int32_t m_autoPaging;
-    int32_t m_pageOrder;  // index of the selected radio button: 0 left first, 1 right first
-    int32_t m_autoSizing;
-    int32_t m_maxWidth;
+    bool autoPaging_;
+    bool leftPageFirst_;  // the left radio button is selected
+    bool autoSizing_;
+    int32_t maxWidth_;
 };
 
 } // namespace pagrin

@@ -38,7 +38,7 @@ QString stateKey(const char* key)
 
 // Only a decimal number counts. Anything else (hand-edited, damaged, or a
 // list such as "1,2" that the INI reader splits) gives the default rather
-// than 0, which for imageMaxWidth or cx would be a useless value.
+// than 0, which for imageMaxWidth or the width would be a useless value.
 int32_t readInt(const QSettings& settings, const QString& key, int32_t fallback)
 {
     const QVariant value = settings.value(key);
@@ -48,6 +48,22 @@ int32_t readInt(const QSettings& settings, const QString& key, int32_t fallback)
     bool ok = false;
     const int number = value.toString().toInt(&ok, 10);
     return ok ? static_cast<int32_t>(number) : fallback;
+}
+
+// The switches keep the reading they have always had: 1 alone turns
+// imageAutoPaging and imageAutoSizing on, any value but 0 the others.
+enum class SwitchRule { onlyOne, nonZero };
+
+bool readSwitch(const QSettings& settings, const QString& key, bool fallback, SwitchRule rule)
+{
+    const int32_t unset = fallback ? 1 : 0;
+    const int32_t value = readInt(settings, key, unset);
+    return rule == SwitchRule::onlyOne ? value == 1 : value != 0;
+}
+
+int32_t switchValue(bool on)
+{
+    return on ? 1 : 0;
 }
 
 struct IntKey {
@@ -210,16 +226,19 @@ void loadSettings(AppState& state, ExportOptions& options)
     const AppState stateDefaults;
     const ExportOptions optionDefaults;
 
-    state.x = readInt(settings, stateKey("x"), stateDefaults.x);
-    state.y = readInt(settings, stateKey("y"), stateDefaults.y);
-    state.cx = readInt(settings, stateKey("cx"), stateDefaults.cx);
-    state.cy = readInt(settings, stateKey("cy"), stateDefaults.cy);
-    state.autoSort = readInt(settings, stateKey("autoSort"), stateDefaults.autoSort);
+    WindowGeometry& geometry = state.geometry;
+    geometry.x = readInt(settings, stateKey("x"), stateDefaults.geometry.x);
+    geometry.y = readInt(settings, stateKey("y"), stateDefaults.geometry.y);
+    geometry.width = readInt(settings, stateKey("cx"), stateDefaults.geometry.width);
+    geometry.height = readInt(settings, stateKey("cy"), stateDefaults.geometry.height);
+    state.autoSort = readSwitch(settings, stateKey("autoSort"), stateDefaults.autoSort, SwitchRule::nonZero);
 
-    options.imageAutoPaging = readInt(settings, optionsKey("imageAutoPaging"), optionDefaults.imageAutoPaging);
-    options.imageLeftPageFirst =
-        readInt(settings, optionsKey("imageLeftPageFirst"), optionDefaults.imageLeftPageFirst);
-    options.imageAutoSizing = readInt(settings, optionsKey("imageAutoSizing"), optionDefaults.imageAutoSizing);
+    options.imageAutoPaging = readSwitch(settings, optionsKey("imageAutoPaging"), optionDefaults.imageAutoPaging,
+                                         SwitchRule::onlyOne);
+    options.imageLeftPageFirst = readSwitch(settings, optionsKey("imageLeftPageFirst"),
+                                            optionDefaults.imageLeftPageFirst, SwitchRule::nonZero);
+    options.imageAutoSizing = readSwitch(settings, optionsKey("imageAutoSizing"), optionDefaults.imageAutoSizing,
+                                         SwitchRule::onlyOne);
     options.imageMaxWidth = readInt(settings, optionsKey("imageMaxWidth"), optionDefaults.imageMaxWidth);
     options.maxPartSize = readInt(settings, optionsKey("maxPartSize"), optionDefaults.maxPartSize);
     options.maxClipCount = readInt(settings, optionsKey("maxClipCount"), optionDefaults.maxClipCount);
@@ -228,9 +247,9 @@ void loadSettings(AppState& state, ExportOptions& options)
 bool saveOptions(const ExportOptions& options)
 {
     return writeKeys({
-        {optionsKey("imageAutoPaging"), options.imageAutoPaging},
-        {optionsKey("imageLeftPageFirst"), options.imageLeftPageFirst},
-        {optionsKey("imageAutoSizing"), options.imageAutoSizing},
+        {optionsKey("imageAutoPaging"), switchValue(options.imageAutoPaging)},
+        {optionsKey("imageLeftPageFirst"), switchValue(options.imageLeftPageFirst)},
+        {optionsKey("imageAutoSizing"), switchValue(options.imageAutoSizing)},
         {optionsKey("imageMaxWidth"), options.imageMaxWidth},
     });
 }
@@ -239,11 +258,11 @@ bool saveState(const AppState& state, const ExportOptions& options)
 {
     // maxClipCount is never written: it is changed only by editing the file.
     return writeKeys({
-        {stateKey("x"), state.x},
-        {stateKey("y"), state.y},
-        {stateKey("cx"), state.cx},
-        {stateKey("cy"), state.cy},
-        {stateKey("autoSort"), state.autoSort},
+        {stateKey("x"), state.geometry.x},
+        {stateKey("y"), state.geometry.y},
+        {stateKey("cx"), state.geometry.width},
+        {stateKey("cy"), state.geometry.height},
+        {stateKey("autoSort"), switchValue(state.autoSort)},
         {optionsKey("maxPartSize"), options.maxPartSize},
     });
 }

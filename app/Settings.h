@@ -15,7 +15,10 @@ void setSettingsFilePath(const QString& path);  // empty: back to the default
 // Start-up: every key with its default; a missing file, section or key, or a
 // value that is not an integer, gives that key's default. Writes nothing to
 // the settings file (QSettings reads a private copy in the temporary folder,
-// so that every load sees the file as it is now).
+// so that every load sees the file as it is now). The window's width and
+// height are the keys "cx" and "cy" of "State". Of the switches, only 1
+// turns imageAutoPaging and imageAutoSizing on, while any value but 0 turns
+// imageLeftPageFirst and autoSort on; they are written as 1 or 0.
 void loadSettings(AppState& state, ExportOptions& options);
 
 // The options dialog's OK: the four picture keys of "Options", each as a

@@ -132,15 +132,15 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         } else if (name == "--no-split") {
             if (!noValue())
                 return false;
-            out.options.imageAutoPaging = 0;
+            out.options.imageAutoPaging = false;
         } else if (name == "--right-first") {
             if (!noValue())
                 return false;
-            out.options.imageLeftPageFirst = 0;
+            out.options.imageLeftPageFirst = false;
         } else if (name == "--no-resize") {
             if (!noValue())
                 return false;
-            out.options.imageAutoSizing = 0;
+            out.options.imageAutoSizing = false;
         } else if (name == "--no-sort") {
             if (!noValue())
                 return false;

@@ -8,22 +8,27 @@ namespace pagrin {
 
 // Section "Options" of Pagrin.ini. Each field name is its key.
 struct ExportOptions {
-    int32_t imageAutoPaging = 1;     // only 1 cuts wide double pages in two
-    int32_t imageLeftPageFirst = 1;  // non-zero: the left half is shown first
-    int32_t imageAutoSizing = 1;     // only 1 scales pages down to imageMaxWidth
+    bool imageAutoPaging = true;     // wide double pages are cut in two
+    bool imageLeftPageFirst = true;  // of a cut page, the left half is shown first
+    bool imageAutoSizing = true;     // pages are scaled down to imageMaxWidth
     int32_t imageMaxWidth = 355;     // page width limit in pixels; unchecked when read from the file
     int32_t maxPartSize = 1000000;   // JPEG bytes after which a part movie is closed
     int32_t maxClipCount = 5000;     // most clips the list holds; never written back
 };
 
-// Section "State" of Pagrin.ini.
-struct AppState {
-    static constexpr int32_t noPosition = -65535;
+// The main window's outer rectangle, frame included.
+struct WindowGeometry {
+    static constexpr int32_t noPosition = -65535;  // either coordinate: the window system places it
     int32_t x = noPosition;
     int32_t y = noPosition;
-    int32_t cx = 540;
-    int32_t cy = 310;
-    int32_t autoSort = 1;
+    int32_t width = 540;
+    int32_t height = 310;
+};
+
+// Section "State" of Pagrin.ini.
+struct AppState {
+    WindowGeometry geometry;
+    bool autoSort = true;
 };
 
 } // namespace pagrin

@@ -26,7 +26,7 @@ bool planPages(int32_t w, int32_t h, const ExportOptions& options, PageLayout& l
     // M + M / 2 is summed in 64 bits: imageMaxWidth is unchecked in the
     // settings file, and above 1431655764 the 32-bit sum would overflow.
     const int64_t m = options.imageMaxWidth;
-    const bool cut = options.imageAutoPaging == 1 && w > h && int64_t(w) > m + m / 2;
+    const bool cut = options.imageAutoPaging && w > h && int64_t(w) > m + m / 2;
     int32_t pageWidth = w;
     if (cut) {
         const int32_t half = w / 2;
@@ -35,8 +35,8 @@ bool planPages(int32_t w, int32_t h, const ExportOptions& options, PageLayout& l
         const PageLayout::Columns left{0, half};
         const PageLayout::Columns right{half + 1, w - half - 1};
         layout.pageCount = 2;
-        layout.pages[0] = options.imageLeftPageFirst != 0 ? left : right;
-        layout.pages[1] = options.imageLeftPageFirst != 0 ? right : left;
+        layout.pages[0] = options.imageLeftPageFirst ? left : right;
+        layout.pages[1] = options.imageLeftPageFirst ? right : left;
         pageWidth = half;
     } else {
         layout.pageCount = 1;
@@ -45,7 +45,7 @@ bool planPages(int32_t w, int32_t h, const ExportOptions& options, PageLayout& l
 
     int64_t displayWidth = pageWidth;
     int64_t displayHeight = h;
-    if (options.imageAutoSizing == 1) {
+    if (options.imageAutoSizing) {
         displayWidth = pageWidth < m ? pageWidth : m;
         // W * h reaches 2^31 * 2^31: the product is taken in 64 bits.
         // For a cut picture the divisor is half, also for the right page.

@@ -25,7 +25,9 @@ namespace pagrin {
 
 bool operator==(const AppState& a, const AppState& b)
 {
-    return a.x == b.x && a.y == b.y && a.cx == b.cx && a.cy == b.cy && a.autoSort == b.autoSort;
+    const WindowGeometry& g = a.geometry;
+    const WindowGeometry& h = b.geometry;
+    return g.x == h.x && g.y == h.y && g.width == h.width && g.height == h.height && a.autoSort == b.autoSort;
 }
 
 bool operator==(const ExportOptions& a, const ExportOptions& b)
@@ -37,7 +39,9 @@ bool operator==(const ExportOptions& a, const ExportOptions& b)
 
 void PrintTo(const AppState& s, std::ostream* os)
 {
-    *os << "{x " << s.x << ", y " << s.y << ", cx " << s.cx << ", cy " << s.cy << ", autoSort " << s.autoSort << "}";
+    const WindowGeometry& g = s.geometry;
+    *os << "{x " << g.x << ", y " << g.y << ", width " << g.width << ", height " << g.height << ", autoSort "
+        << s.autoSort << "}";
 }
 
 void PrintTo(const ExportOptions& o, std::ostream* os)
@@ -102,8 +106,8 @@ protected:
     static void load(AppState& state, ExportOptions& options)
     {
         // Start from values that are no default, to see every key set.
-        state = AppState{1, 2, 3, 4, 5};
-        options = ExportOptions{7, 7, 7, 7, 7, 7};
+        state = AppState{{1, 2, 3, 4}, false};
+        options = ExportOptions{false, false, false, 7, 7, 7};
         loadSettings(state, options);
     }
 
@@ -119,9 +123,9 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefaultAndCreatesNothing)
 
     EXPECT_EQ(state, AppState());
     EXPECT_EQ(options, ExportOptions());
-    EXPECT_EQ(state.x, -65535);
-    EXPECT_EQ(state.cx, 540);
-    EXPECT_EQ(state.cy, 310);
+    EXPECT_EQ(state.geometry.x, -65535);
+    EXPECT_EQ(state.geometry.width, 540);
+    EXPECT_EQ(state.geometry.height, 310);
     EXPECT_EQ(options.imageMaxWidth, 355);
     EXPECT_EQ(options.maxPartSize, 1000000);
     EXPECT_EQ(options.maxClipCount, 5000);
@@ -142,9 +146,9 @@ TEST_F(SettingsTest, FirstRunFileHoldsTheFiveStateKeysAndOnlyMaxPartSize)
 TEST_F(SettingsTest, SaveOptionsWritesOnlyTheFourPictureKeys)
 {
     ExportOptions options;
-    options.imageAutoPaging = 0;
-    options.imageLeftPageFirst = 0;
-    options.imageAutoSizing = 1;
+    options.imageAutoPaging = false;
+    options.imageLeftPageFirst = false;
+    options.imageAutoSizing = true;
     options.imageMaxWidth = 1024;
     options.maxPartSize = 5;
     options.maxClipCount = 6;
@@ -160,7 +164,7 @@ TEST_F(SettingsTest, SaveOptionsWritesOnlyTheFourPictureKeys)
 
 TEST_F(SettingsTest, EveryLineIsASectionOrAPlainDecimalKeyValue)
 {
-    AppState state{-1280, -20, 1000, 700, 0};
+    AppState state{{-1280, -20, 1000, 700}, false};
     ExportOptions options;
     options.maxPartSize = 2147483647;
     ASSERT_TRUE(saveOptions(options));
@@ -188,11 +192,11 @@ TEST_F(SettingsTest, EveryLineIsASectionOrAPlainDecimalKeyValue)
 
 TEST_F(SettingsTest, RoundTripKeepsEveryValueAndNeverWritesMaxClipCount)
 {
-    const AppState state{-1280, -20, 1000, 700, 0};
+    const AppState state{{-1280, -20, 1000, 700}, false};
     ExportOptions options;
-    options.imageAutoPaging = 0;
-    options.imageLeftPageFirst = 2;
-    options.imageAutoSizing = 0;
+    options.imageAutoPaging = false;
+    options.imageLeftPageFirst = true;
+    options.imageAutoSizing = false;
     options.imageMaxWidth = 800;
     options.maxPartSize = 123456;
     options.maxClipCount = 10;
@@ -239,9 +243,9 @@ TEST_F(SettingsTest, MissingOrUnusableValuesGiveThatKeysDefault)
     const ValueCase cases[] = {
         {"empty file", "", none},
         {"missing section", "[Options]\nimageMaxWidth=600\n", [](AppState&, ExportOptions& o) { o.imageMaxWidth = 600; }},
-        {"missing keys", "[State]\ncx=800\n[Options]\n", [](AppState& s, ExportOptions&) { s.cx = 800; }},
-        {"negative x", "[State]\nx=-1920\ny=-5\n", [](AppState& s, ExportOptions&) { s.x = -1920; s.y = -5; }},
-        {"zero is a value", "[State]\nautoSort=0\ncx=0\n", [](AppState& s, ExportOptions&) { s.autoSort = 0; s.cx = 0; }},
+        {"missing keys", "[State]\ncx=800\n[Options]\n", [](AppState& s, ExportOptions&) { s.geometry.width = 800; }},
+        {"negative x", "[State]\nx=-1920\ny=-5\n", [](AppState& s, ExportOptions&) { s.geometry.x = -1920; s.geometry.y = -5; }},
+        {"zero is a value", "[State]\nautoSort=0\ncx=0\n", [](AppState& s, ExportOptions&) { s.autoSort = false; s.geometry.width = 0; }},
         {"unchecked values", "[Options]\nimageMaxWidth=2000\nmaxClipCount=-3\n",
          [](AppState&, ExportOptions& o) { o.imageMaxWidth = 2000; o.maxClipCount = -3; }},
         {"letters", "[State]\nx=abc\n", none},
@@ -270,6 +274,37 @@ TEST_F(SettingsTest, MissingOrUnusableValuesGiveThatKeysDefault)
     }
 }
 
+// Values the program never writes, from a hand-edited file: each switch
+// keeps the reading it has always had.
+TEST_F(SettingsTest, SwitchesReadOnlyOneOrAnyNonZeroValueAsOn)
+{
+    struct SwitchCase {
+        const char* text;
+        bool autoPaging, leftPageFirst, autoSizing, autoSort;
+    };
+    const SwitchCase cases[] = {
+        {"1", true, true, true, true},
+        {"0", false, false, false, false},
+        {"2", false, true, false, true},
+        {"7", false, true, false, true},
+        {"-1", false, true, false, true},
+        {"abc", true, true, true, true},  // not a number: the default
+    };
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QByteArray value(c.text);
+        writeFile("[Options]\nimageAutoPaging=" + value + "\nimageLeftPageFirst=" + value + "\nimageAutoSizing="
+                  + value + "\n[State]\nautoSort=" + value + "\n");
+        AppState state;
+        ExportOptions options;
+        load(state, options);
+        EXPECT_EQ(options.imageAutoPaging, c.autoPaging);
+        EXPECT_EQ(options.imageLeftPageFirst, c.leftPageFirst);
+        EXPECT_EQ(options.imageAutoSizing, c.autoSizing);
+        EXPECT_EQ(state.autoSort, c.autoSort);
+    }
+}
+
 TEST_F(SettingsTest, LoadingSeesTheFileAsItIsEvenJustAfterItChanged)
 {
     // Same size, rewritten within the same millisecond: QSettings' own cache
@@ -281,7 +316,7 @@ TEST_F(SettingsTest, LoadingSeesTheFileAsItIsEvenJustAfterItChanged)
             AppState state;
             ExportOptions options;
             load(state, options);
-            ASSERT_EQ(state.cx, cx);
+            ASSERT_EQ(state.geometry.width, cx);
         }
     }
 }
@@ -302,7 +337,7 @@ TEST_F(SettingsTest, LoadingWritesNothing)
 TEST_F(SettingsTest, SavingOverADamagedFileRewritesItCleanly)
 {
     writeFile("\x01\xff\n[State\nx=1,2\nweird line\n");
-    const AppState state{-10, 20, 600, 400, 0};
+    const AppState state{{-10, 20, 600, 400}, false};
 
     EXPECT_TRUE(saveState(state, ExportOptions()));
 
@@ -318,7 +353,7 @@ TEST_F(SettingsTest, SavingReplacesTheFileInsteadOfRewritingItInPlace)
     const QString oldName = dir_.filePath(QStringLiteral("old.ini"));
     ASSERT_EQ(::link(QFile::encodeName(path_).constData(), QFile::encodeName(oldName).constData()), 0);
 
-    ASSERT_TRUE(saveState(AppState{5, 6, 7, 8, 0}, ExportOptions()));
+    ASSERT_TRUE(saveState(AppState{{5, 6, 7, 8}, false}, ExportOptions()));
 
     // The old file, still reachable through its second name, was not touched:
     // the new text went to a new file that took the name.
@@ -332,7 +367,7 @@ TEST_F(SettingsTest, WriteOntoAFolderFailsAndChangesNothing)
 {
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("Pagrin.ini")));
 
-    const AppState state{1, 2, 3, 4, 0};
+    const AppState state{{1, 2, 3, 4}, false};
     const AppState stateCopy = state;
     const ExportOptions options;
     EXPECT_FALSE(saveOptions(options));

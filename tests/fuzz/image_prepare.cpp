@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int32_t widths[8] = {355, 320, 1024, 0, -5, 1, 2, 1 << 30};
     const uint8_t choice = data[1];
     pagrin::ExportOptions options;
-    options.imageAutoPaging = choice & 1 ? 1 : (choice & 2 ? 2 : 0);
-    options.imageLeftPageFirst = choice & 4 ? 1 : 0;
-    options.imageAutoSizing = choice & 8 ? 0 : 1;
+    options.imageAutoPaging = (choice & 1) != 0;
+    options.imageLeftPageFirst = (choice & 4) != 0;
+    options.imageAutoSizing = (choice & 8) == 0;
     options.imageMaxWidth = widths[(choice >> 4) & 7];
     const auto format = pagrin::ImageFormat(data[0] % 10);
 

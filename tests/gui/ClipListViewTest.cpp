@@ -44,8 +44,12 @@ class ClipListViewTest : public ::testing::Test {
 protected:
     ClipListViewTest()
     {
-        state.autoSort = 0;
+        state.autoSort = false;
         box = std::make_unique<ScriptedDragBox>(state, options);
+        // The main window shows what the list raises; here the captured
+        // message boxes take its place.
+        QObject::connect(box.get(), &ClipListView::warningRaised,
+                         [this](const QString& text) { showWarning(box.get(), text); });
         box->resize(320, 240);
         box->show();
     }
@@ -178,7 +182,7 @@ TEST_F(ClipListViewTest, ItemsSpanTheWholeWidthOfTheList)
 
 TEST_F(ClipListViewTest, ImportAppendsInTheGivenOrderAndNeverSorts)
 {
-    state.autoSort = 1;
+    state.autoSort = true;
     importNames(QStringLiteral("cab"));
     EXPECT_EQ(names(), QStringLiteral("cab"));
     importNames(QStringLiteral("a"));
@@ -235,7 +239,7 @@ TEST_F(ClipListViewTest, FilesDroppedInsideTheListKeepTheirOrderAtTheDropPoint)
 
 TEST_F(ClipListViewTest, AFolderTreeDroppedWithAutoSortOnEndsSortedByName)
 {
-    state.autoSort = 1;
+    state.autoSort = true;
     const QDir tree(pictures().filePath(QStringLiteral("tree")));
     makeFile(tree, QStringLiteral("d.png"));
     makeFile(tree, QStringLiteral("inner/b.jpg"));
@@ -301,7 +305,7 @@ TEST_F(ClipListViewTest, DropsOfOtherThingsAreRefusedAndAddNothing)
 
 TEST_F(ClipListViewTest, ADropKeepsTheSelectionByClip)
 {
-    state.autoSort = 1;
+    state.autoSort = true;
     importNames(QStringLiteral("bdf"));
     click(1);  // d
     dragAndDrop(box->viewport(), QPoint(10, 10),
@@ -353,7 +357,7 @@ TEST_F(ClipListViewTest, APressOnTheSelectionKeepsItWhole)
 TEST_F(ClipListViewTest, MovesAreRefusedWhileAutoSortIsOn)
 {
     importNames(QStringLiteral("abc"));
-    state.autoSort = 1;
+    state.autoSort = true;
     click(0);
     bool accepted = true;
     box->dropScript = [&](const QMimeData* data) {
@@ -432,11 +436,11 @@ TEST_F(ClipListViewTest, AutoSortOnSortsAtOnceAndOffLeavesTheOrder)
     importNames(QStringLiteral("cab"));
     box->setAutoSort(true);
     EXPECT_TRUE(box->autoSort());
-    EXPECT_EQ(state.autoSort, 1);
+    EXPECT_TRUE(state.autoSort);
     EXPECT_EQ(names(), QStringLiteral("abc"));
 
     box->setAutoSort(false);
-    EXPECT_EQ(state.autoSort, 0);
+    EXPECT_FALSE(state.autoSort);
     importNames(QStringLiteral("a"));
     EXPECT_EQ(names(), QStringLiteral("abca"));
     dragAndDrop(box->viewport(), upperHalf(0), fileDrop({makeFile(pictures(), QStringLiteral("0.png"))}).get());

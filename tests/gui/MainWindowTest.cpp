@@ -32,7 +32,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     MainWindowTest()
     {
-        state.autoSort = 0;
+        state.autoSort = false;
         frame = std::make_unique<MainWindow>(state, options);
         frame->show();
     }
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, ExportIsEnabledExactlyWhileTheListHoldsClips)
 
 TEST_F(MainWindowTest, ImportAddsTheChosenPathsInTheirOrderAndCancelAddsNothing)
 {
-    state.autoSort = 1;
+    state.autoSort = true;
     QStringList chosen = picturePaths(QStringLiteral("cab"));
     QWidget* asked = nullptr;
     frame->setImportChooser([&](QWidget* parent) {
@@ -160,17 +160,17 @@ TEST_F(MainWindowTest, AutoSortIsCheckedWhileOnAndSortsWhenSwitchedOn)
     EXPECT_FALSE(frame->action(Command::AutoSort)->isChecked());
 
     run(Command::AutoSort);
-    EXPECT_EQ(state.autoSort, 1);
+    EXPECT_TRUE(state.autoSort);
     EXPECT_TRUE(frame->action(Command::AutoSort)->isChecked());
     EXPECT_EQ(names(), QStringLiteral("abc"));
 
     run(Command::AutoSort);
-    EXPECT_EQ(state.autoSort, 0);
+    EXPECT_FALSE(state.autoSort);
     EXPECT_FALSE(frame->action(Command::AutoSort)->isChecked());
     EXPECT_EQ(names(), QStringLiteral("abc"));
 
     // The mark follows the record whenever a menu opens.
-    state.autoSort = 7;
+    state.autoSort = true;
     emit frame->toolsMenu()->aboutToShow();
     EXPECT_TRUE(frame->action(Command::AutoSort)->isChecked());
 }
@@ -187,6 +187,19 @@ TEST_F(MainWindowTest, SortByNameSortsAndClearEmptiesTheList)
     run(Command::ClearList);
     EXPECT_EQ(names(), QString());
     EXPECT_TRUE(warnings.texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, TheListsMessagesAreShownOverTheWindow)
+{
+    options.maxClipCount = 2;
+    MainWindow window(state, options);
+    window.setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("abc")); });
+    QWidget* owner = nullptr;
+    warnings.onShow = [&](QWidget* parent, const QString&) { owner = parent; };
+    window.action(Command::Import)->trigger();
+    EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("목록에 파일이 너무 많습니다.")});
+    EXPECT_EQ(owner, &window);
+    EXPECT_EQ(window.clipList()->clips().count(), 2);
 }
 
 TEST_F(MainWindowTest, ExportHandsTheChosenPathToTheExport)
@@ -233,14 +246,16 @@ TEST_F(MainWindowTest, OptionsAndAboutOpenTheirDialogsModally)
     run(Command::Options);
     EXPECT_EQ(opened, QStringLiteral("pagrin::OptionsDialog"));
 
-    Application app;
     opened.clear();
+    QWidget* owner = nullptr;
     whenModalShows([&](QWidget* dialog) {
         opened = QString::fromLatin1(dialog->metaObject()->className());
+        owner = dialog->parentWidget();
         static_cast<QDialog*>(dialog)->accept();
     });
-    app.onAppAbout();
+    run(Command::About);
     EXPECT_EQ(opened, QStringLiteral("pagrin::AboutDialog"));
+    EXPECT_EQ(owner, frame.get());
 }
 
 TEST_F(MainWindowTest, TheFileDialogsOfferTheirFiltersAndTitles)
@@ -300,10 +315,7 @@ TEST_F(MainWindowTest, TheFileDialogsOfferTheirFiltersAndTitles)
 TEST_F(MainWindowTest, TheWindowTakesItsRectangleFromTheStateAndRecordsItOnClose)
 {
     AppState placed;
-    placed.x = 40;
-    placed.y = 30;
-    placed.cx = 600;
-    placed.cy = 400;
+    placed.geometry = {40, 30, 600, 400};
     MainWindow window(placed, options);
     window.show();
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(40, 30));
@@ -313,16 +325,16 @@ TEST_F(MainWindowTest, TheWindowTakesItsRectangleFromTheStateAndRecordsItOnClose
     window.resize(500, 300);
     window.action(Command::Exit)->trigger();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(placed.x, -120);
-    EXPECT_EQ(placed.y, 50);
-    EXPECT_EQ(placed.cx, window.frameGeometry().width());
-    EXPECT_EQ(placed.cy, window.frameGeometry().height());
+    EXPECT_EQ(placed.geometry.x, -120);
+    EXPECT_EQ(placed.geometry.y, 50);
+    EXPECT_EQ(placed.geometry.width, window.frameGeometry().width());
+    EXPECT_EQ(placed.geometry.height, window.frameGeometry().height());
 }
 
 TEST_F(MainWindowTest, AStoredPositionWithOneSentinelIsLeftToTheWindowSystem)
 {
     AppState half;
-    half.x = 200;  // y stays at the sentinel
+    half.geometry.x = 200;  // y stays at the sentinel
     MainWindow window(half, options);
     EXPECT_FALSE(window.testAttribute(Qt::WA_Moved));
     EXPECT_EQ(window.size(), QSize(540, 310));
@@ -337,8 +349,8 @@ TEST_F(MainWindowTest, TheApplicationStartsFromTheSettingsFileAndWritesItAtExit)
         file.setValue(QStringLiteral("State/cy"), 420);
     }
     Application app;
-    ASSERT_TRUE(app.initInstance());
-    MainWindow* window = app.mainFrame();
+    app.start();
+    MainWindow* window = app.mainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowState(), Qt::WindowNoState);
@@ -350,15 +362,15 @@ TEST_F(MainWindowTest, TheApplicationStartsFromTheSettingsFileAndWritesItAtExit)
     window->action(Command::AutoSort)->trigger();
     window->move(70, 80);
     window->close();
-    app.exitInstance();
+    app.finish();
 
     AppState state;
     ExportOptions options;
     loadSettings(state, options);
-    EXPECT_EQ(state.autoSort, 1);
-    EXPECT_EQ(state.x, 70);
-    EXPECT_EQ(state.y, 80);
-    EXPECT_EQ(state.cx, 640);
+    EXPECT_TRUE(state.autoSort);
+    EXPECT_EQ(state.geometry.x, 70);
+    EXPECT_EQ(state.geometry.y, 80);
+    EXPECT_EQ(state.geometry.width, 640);
 }
 
 } // namespace

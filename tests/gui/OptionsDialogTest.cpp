@@ -88,9 +88,9 @@ protected:
 
 TEST_F(OptionsDialogTest, OpensWithTheStoredValuesAndTheirEnabling)
 {
-    options.imageAutoPaging = 1;
-    options.imageLeftPageFirst = 0;
-    options.imageAutoSizing = 0;
+    options.imageAutoPaging = true;
+    options.imageLeftPageFirst = false;
+    options.imageAutoSizing = false;
     options.imageMaxWidth = 480;
     open();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("설정"));
@@ -141,18 +141,18 @@ TEST_F(OptionsDialogTest, OkStoresTheValuesAndWritesTheFourKeys)
     ok()->click();
     EXPECT_TRUE(warnings.texts().isEmpty());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(options.imageAutoPaging, 0);
-    EXPECT_EQ(options.imageLeftPageFirst, 0);
-    EXPECT_EQ(options.imageAutoSizing, 0);
+    EXPECT_FALSE(options.imageAutoPaging);
+    EXPECT_FALSE(options.imageLeftPageFirst);
+    EXPECT_FALSE(options.imageAutoSizing);
     EXPECT_EQ(options.imageMaxWidth, 400);
 
     AppState state;
     ExportOptions stored;
-    stored.imageAutoPaging = stored.imageLeftPageFirst = stored.imageAutoSizing = 9;
+    stored.imageAutoPaging = stored.imageLeftPageFirst = stored.imageAutoSizing = true;
     loadSettings(state, stored);
-    EXPECT_EQ(stored.imageAutoPaging, 0);
-    EXPECT_EQ(stored.imageLeftPageFirst, 0);
-    EXPECT_EQ(stored.imageAutoSizing, 0);
+    EXPECT_FALSE(stored.imageAutoPaging);
+    EXPECT_FALSE(stored.imageLeftPageFirst);
+    EXPECT_FALSE(stored.imageAutoSizing);
     EXPECT_EQ(stored.imageMaxWidth, 400);
 }
 
@@ -194,7 +194,7 @@ TEST_F(OptionsDialogTest, TheWidthMustBeAnIntegerFrom320To1024)
 
 TEST_F(OptionsDialogTest, ABadWidthIsCheckedEvenWhileAutoSizingIsOff)
 {
-    options.imageAutoSizing = 0;
+    options.imageAutoSizing = false;
     options.imageMaxWidth = 2000;  // from the file, out of range
     open();
     ok()->click();
@@ -209,7 +209,7 @@ TEST_F(OptionsDialogTest, ABadWidthIsCheckedEvenWhileAutoSizingIsOff)
     EXPECT_EQ(warnings.texts().size(), 2);
     ok()->click();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(options.imageAutoSizing, 0);
+    EXPECT_FALSE(options.imageAutoSizing);
     EXPECT_EQ(options.imageMaxWidth, 700);
 }
 

@@ -14,7 +14,7 @@ struct LayoutCase {
     const char* what;
     int32_t w, h;
     int32_t maxWidth = 355;
-    int32_t autoPaging = 1, leftFirst = 1, autoSizing = 1;
+    bool autoPaging = true, leftFirst = true, autoSizing = true;
     // expected
     int pages;
     int32_t firstLeft, firstWidth, secondLeft, secondWidth;
@@ -31,10 +31,8 @@ const LayoutCase cases[] = {
     {"odd width drops the middle column", 1001, 700, 355, 1, 1, 1, 2, 0, 500, 501, 500, 355, 497, true},
     {"even width: right page narrower", 1000, 700, 355, 1, 1, 1, 2, 0, 500, 501, 499, 355, 497, true},
     {"right page first", 1000, 700, 355, 1, 0, 1, 2, 501, 499, 0, 500, 355, 497, true},
-    {"any non-zero value puts the left first", 1000, 700, 355, 1, 7, 1, 2, 0, 500, 501, 499, 355, 497, true},
     {"auto sizing off", 1000, 700, 355, 1, 1, 0, 2, 0, 500, 501, 499, 500, 700, false},
-    {"auto sizing 2 is off", 800, 1200, 355, 1, 1, 2, 1, 0, 800, 0, 0, 800, 1200, false},
-    {"auto paging 2 is off", 1600, 1200, 355, 2, 1, 1, 1, 0, 1600, 0, 0, 355, 266, true},
+    {"auto sizing off keeps a portrait whole", 800, 1200, 355, 1, 1, 0, 1, 0, 800, 0, 0, 800, 1200, false},
     {"auto paging off", 1600, 1200, 355, 0, 1, 1, 1, 0, 1600, 0, 0, 355, 266, true},
     {"square never cut", 2000, 2000, 355, 1, 1, 1, 1, 0, 2000, 0, 0, 355, 355, true},
     {"page exactly the limit is resampled", 355, 500, 355, 1, 1, 1, 1, 0, 355, 0, 0, 355, 500, true},

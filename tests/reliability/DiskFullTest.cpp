@@ -222,7 +222,7 @@ TEST(SettingsOnAFullDisk, FailedSaveLeavesTheOldFileWholeAndSavesAgainOnceThereI
     MOUNT_OR_SKIP(disk);
     const QString path = QString::fromStdString(disk.path() + "/Pagrin.ini");
     setSettingsFilePath(path);
-    const AppState before{10, 20, 640, 480, 1};
+    const AppState before{{10, 20, 640, 480}, true};
     ExportOptions options;
     options.maxPartSize = 123456;
     ASSERT_TRUE(saveState(before, options));
@@ -230,7 +230,7 @@ TEST(SettingsOnAFullDisk, FailedSaveLeavesTheOldFileWholeAndSavesAgainOnceThereI
     ASSERT_FALSE(old.isEmpty());
 
     fillUp(disk.path());
-    const AppState after{11, 21, 800, 600, 0};
+    const AppState after{{11, 21, 800, 600}, false};
     ExportOptions changed = options;
     changed.maxPartSize = 999;
     changed.imageMaxWidth = 700;
@@ -242,14 +242,14 @@ TEST(SettingsOnAFullDisk, FailedSaveLeavesTheOldFileWholeAndSavesAgainOnceThereI
     AppState loaded;
     ExportOptions loadedOptions;
     loadSettings(loaded, loadedOptions);
-    EXPECT_EQ(loaded.x, 10);
-    EXPECT_EQ(loaded.cx, 640);
+    EXPECT_EQ(loaded.geometry.x, 10);
+    EXPECT_EQ(loaded.geometry.width, 640);
     EXPECT_EQ(loadedOptions.maxPartSize, 123456);
 
     fs::remove(disk.path() + "/filler");
     EXPECT_TRUE(saveState(after, changed));
     loadSettings(loaded, loadedOptions);
-    EXPECT_EQ(loaded.x, 11);
+    EXPECT_EQ(loaded.geometry.x, 11);
     EXPECT_EQ(loadedOptions.maxPartSize, 999);
     setSettingsFilePath(QString());
 }
