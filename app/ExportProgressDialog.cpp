@@ -108,17 +108,17 @@ void ExportProgressDialog::showEvent(QShowEvent* event)
     if (started_ || event->spontaneous())
         return;
     started_ = true;
-    initDialog();
+    resetProgress();
     startWorker();
 }
 
-void ExportProgressDialog::initDialog()
+void ExportProgressDialog::resetProgress()
 {
     ui_->progressBar->setRange(0, job_ ? job_->clipCount : 0);
     ui_->progressBar->setValue(0);
     status_.clear();
     percent_ = tr("%1% 완료").arg(0);
-    transferStrings();
+    showTexts();
 }
 
 void ExportProgressDialog::startWorker()
@@ -181,10 +181,10 @@ void ExportProgressDialog::onProgress(int currentClip, const QString& name)
     status_ = tr("%1 변환 중").arg(name);
     const qint64 percent = clipCount > 0 ? qint64(currentClip) * 100 / clipCount : 0;
     percent_ = tr("%1% 완료").arg(percent);
-    transferStrings();
+    showTexts();
 }
 
-void ExportProgressDialog::transferStrings()
+void ExportProgressDialog::showTexts()
 {
     ui_->statusLabel->setText(status_);
     ui_->percentLabel->setText(percent_);

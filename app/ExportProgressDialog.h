@@ -69,10 +69,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void initDialog();
+    void resetProgress();
     void startWorker();
     void onProgress(int currentClip, const QString& name);
-    void transferStrings();
+    void showTexts();
     void closeAfterWorker(DialogCode result);
 
     std::unique_ptr<Ui::ExportProgressDialog> ui_;
