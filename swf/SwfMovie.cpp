@@ -3,7 +3,7 @@
 namespace pagrin {
 
 SwfMovie::SwfMovie()
-    : profile_(SwfProfile::fromCode(SwfProfile::version4Local)), frameRect_(0, 0, 11000, 8000) {
+    : profile_(SwfProfile::version4Local()), frameRect_(0, 0, 550 * twipsPerPixel, 400 * twipsPerPixel) {
     tags_.reserve(1000);
 }
 

@@ -6,6 +6,9 @@
 
 namespace pagrin {
 
+// Lengths in a movie are twips; one pixel of the player's screen is 20 of them.
+inline constexpr int32_t twipsPerPixel = 20;
+
 // A rectangle in twips. The constructor takes the corners as
 // (xMin, yMin, xMax, yMax); the fields are stored in file order.
 struct SwfRect {

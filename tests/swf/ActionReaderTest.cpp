@@ -13,14 +13,14 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 
 struct ReadResult {
     std::unique_ptr<SwfActionList> list;
     bool malformed = false;
 };
 
-ReadResult readBytes(const test::Bytes& bytes, SwfProfile profile = profile1025) {
+ReadResult readBytes(const test::Bytes& bytes, SwfProfile profile = liteProfile) {
     SwfActionReader reader(profile);
     reader.setData(bytes.data(), bytes.size());
     ReadResult result;
@@ -33,7 +33,7 @@ std::string readText(const char* hexText) {
     return test::ActionText::of(readBytes(test::hexBytes(hexText)).list.get());
 }
 
-std::string writeBack(const SwfActionList& list, SwfProfile profile = profile1025) {
+std::string writeBack(const SwfActionList& list, SwfProfile profile = liteProfile) {
     SwfActionWriter writer(profile);
     writer.writeActions(&list);
     return hexOf(writer.output());
@@ -189,7 +189,7 @@ TEST(SwfActionReader, EveryPayloadKindReadsBackAsWritten) {
     list.add<SwfActionGotoFrame2>().gotoFlags = 1;
     list.add(SwfActionCode::End);
 
-    SwfActionWriter writer(profile1025);
+    SwfActionWriter writer(liteProfile);
     writer.writeActions(&list);
     auto result = readBytes(writer.output().bytes());
     EXPECT_FALSE(result.malformed);
@@ -208,7 +208,7 @@ TEST(SwfActionReader, ReaderOverTheCallersBuffer) {
     SwfBuffer input;
     input.setData(bytes.data(), bytes.size());
     input.skip(1);
-    SwfActionReader reader(profile1025, &input);
+    SwfActionReader reader(liteProfile, &input);
     auto action = reader.readAction();
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->code, SwfActionCode::Stop);
@@ -270,7 +270,7 @@ TEST(SwfActionReader, PushHandedOverDirectlyStaysInsideTheInput) {
     const auto bytes = test::hexBytes("00 61 00");
     SwfBuffer input;
     input.setData(bytes.data(), bytes.size());
-    SwfActionReader reader(profile1025, &input);
+    SwfActionReader reader(liteProfile, &input);
     SwfActionPush push;
     push.length = 100;  // more than the input holds
     push.accept(reader);
@@ -280,7 +280,7 @@ TEST(SwfActionReader, PushHandedOverDirectlyStaysInsideTheInput) {
 }
 
 TEST(SwfActionReader, EmptyInput) {
-    SwfActionReader reader(profile1025);
+    SwfActionReader reader(liteProfile);
     EXPECT_FALSE(reader.setData(nullptr, 0));
     auto list = reader.readActionList();
     EXPECT_EQ(list->count(), 0u);

@@ -12,17 +12,17 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
-const SwfProfile profile1024 = SwfProfile::fromCode(SwfProfile::version4Local);
+using test::liteProfile;
+const SwfProfile localProfile = SwfProfile::version4Local();
 
-std::string written(const SwfActionList& list, SwfProfile profile = profile1025) {
+std::string written(const SwfActionList& list, SwfProfile profile = liteProfile) {
     SwfActionWriter writer(profile);
     writer.writeActions(&list);
     return hexOf(writer.output());
 }
 
 template <class A>
-std::string writtenOne(const A& filled, SwfProfile profile = profile1025) {
+std::string writtenOne(const A& filled, SwfProfile profile = liteProfile) {
     SwfActionList list;
     list.append(std::make_unique<A>(filled));
     return written(list, profile);
@@ -181,9 +181,9 @@ TEST(SwfActionWriter, TryLengthCoversTheFieldsOnly) {
 TEST(SwfActionWriter, Utf8ProfileConvertsStringsAndGrowsTheLength) {
     SwfActionList list;
     list.addPushString("\xED\x95\x9C\xEA\xB8\x80");  // 한글
-    EXPECT_EQ(written(list, profile1025), hex("96 08 00 00 ED 95 9C EA B8 80 00"));
+    EXPECT_EQ(written(list, liteProfile), hex("96 08 00 00 ED 95 9C EA B8 80 00"));
     // Local text is UTF-8 here as well, so both profiles give the same bytes.
-    EXPECT_EQ(written(list, profile1024), written(list, profile1025));
+    EXPECT_EQ(written(list, localProfile), written(list, liteProfile));
 }
 
 TEST(SwfActionWriter, NullsAndPlainActionsOfLongCodes) {
@@ -194,7 +194,7 @@ TEST(SwfActionWriter, NullsAndPlainActionsOfLongCodes) {
     list.add(SwfActionCode::Push);        // a plain action of a long code: nothing
     list.add(SwfActionCode::End);
     EXPECT_EQ(written(list), hex("2D 01 00"));
-    SwfActionWriter writer(profile1025);
+    SwfActionWriter writer(liteProfile);
     writer.writeActions(nullptr);
     EXPECT_EQ(writer.output().size(), 0u);
 }

@@ -13,11 +13,11 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 
 test::Bytes writtenPartMovie() {
     SwfMovie movie;
-    movie.setProfile(profile1025);
+    movie.setProfile(liteProfile);
     movie.setFrameRect(SwfRect(0, 0, 6400, 4800));
     const uint16_t bitmap = movie.addTag(std::make_unique<SwfDefineBits>(SwfBitmap::jpeg(test::Bytes(70, 1))), true);
     auto shape = std::make_unique<SwfShape>();

@@ -18,7 +18,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 using test::record;
 using test::recordBytes;
 

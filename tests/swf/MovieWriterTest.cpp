@@ -17,7 +17,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 
 TEST(SwfProfileCodes, KnownCodesAndUnchangedOthers) {
     const struct { uint16_t code; SwfProfile profile; } cases[] = {
@@ -37,7 +37,7 @@ TEST(SwfProfileCodes, KnownCodesAndUnchangedOthers) {
 
 TEST(SwfMovieDefaults, FrameRateProfileAndRect) {
     SwfMovie movie;
-    EXPECT_EQ(movie.profile(), SwfProfile::fromCode(1024));
+    EXPECT_EQ(movie.profile(), SwfProfile::version4Local());
     EXPECT_EQ(movie.frameRect(), SwfRect(0, 0, 11000, 8000));
     EXPECT_EQ(movie.frameRate(), 0x0C00);
     EXPECT_EQ(movie.nextCharacterId(), 1);
@@ -98,14 +98,14 @@ TEST(SwfMovieTags, FrameCountCountsRawAndObjectShowFramesAtTopLevelOnly) {
 
 TEST(SwfWriterMovie, EmptyMovieIsTheTwentyOneByteHeader) {
     SwfMovie movie;
-    SwfWriter writer(SwfProfile::fromCode(1024));
+    SwfWriter writer(SwfProfile::version4Local());
     writer.writeMovie(movie);
     EXPECT_EQ(hexOf(writer.output()), hex("46 57 53 04 15 00 00 00 78 00 05 5F 00 00 0F A0 00 00 0C 00 00"));
 }
 
 TEST(SwfWriterMovie, Profile1025HeaderIsTwentyBytes) {
     SwfMovie movie;
-    movie.setProfile(profile1025);
+    movie.setProfile(liteProfile);
     movie.setFrameRect(SwfRect(0, 0, 6400, 4800));
     movie.addTag(std::make_unique<SwfShowFrame>(), false);
     movie.addTag(std::make_unique<SwfEnd>(), false);
@@ -117,8 +117,8 @@ TEST(SwfWriterMovie, Profile1025HeaderIsTwentyBytes) {
 
 TEST(SwfWriterMovie, VersionAndSignatureComeFromTheWriter) {
     SwfMovie movie;
-    movie.setProfile(SwfProfile::fromCode(1792));
-    SwfWriter writer(profile1025);
+    movie.setProfile(SwfProfile::version7Utf8());
+    SwfWriter writer(liteProfile);
     writer.writeMovie(&movie);
     EXPECT_EQ(writer.output().bytes()[3], 4);
     writer.writeMovie(nullptr);  // nothing
@@ -128,7 +128,7 @@ TEST(SwfWriterMovie, VersionAndSignatureComeFromTheWriter) {
 TEST(SwfWriterMovie, NullTagsAreSkipped) {
     SwfMovie movie;
     movie.addTag(std::make_unique<SwfEnd>(), false);
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     writer.writeMovie(movie);
     EXPECT_EQ(writer.output().size(), 23u);
 }
@@ -137,7 +137,7 @@ TEST(SwfWriterMovie, CompressedFormKeepsTheFirstEightBytes) {
     SwfMovie movie;
     movie.addTag(std::make_unique<SwfShowFrame>(), false);
     movie.addTag(std::make_unique<SwfEnd>(), false);
-    SwfProfile profile = profile1025;
+    SwfProfile profile = liteProfile;
     profile.compressed = 1;
     SwfWriter writer(profile);
     writer.writeMovie(movie);
@@ -155,7 +155,7 @@ TEST(SwfWriterMovie, CompressedFormKeepsTheFirstEightBytes) {
 
 TEST(SwfWriterMovie, FileLengthEqualsTheBytesWritten) {
     SwfMovie movie;
-    movie.setProfile(profile1025);
+    movie.setProfile(liteProfile);
     movie.addTag(std::make_unique<SwfDefineBits>(SwfBitmap::jpeg(std::vector<uint8_t>(500, 0xAB))), true);
     movie.addTag(std::make_unique<SwfShowFrame>(), false);
     movie.addTag(std::make_unique<SwfEnd>(), false);
@@ -182,7 +182,7 @@ TEST(SwfWriterTagHeader, ShortAndLongFormBoundary) {
         {1023, 70000, "FF FF 70 11 01 00"},
     };
     for (const auto& c : cases) {
-        SwfWriter writer(profile1025);
+        SwfWriter writer(liteProfile);
         writer.writeTagHeader(c.code, c.length);
         EXPECT_EQ(hexOf(writer.output()), hex(c.bytes)) << c.code << "/" << c.length;
     }
@@ -191,7 +191,7 @@ TEST(SwfWriterTagHeader, ShortAndLongFormBoundary) {
 TEST(SwfWriterTagHeader, BodiesOf62And63Bytes) {
     for (uint32_t size : {62u, 63u}) {
         SwfGenericTag tag(SwfTagCode::DoAction, std::vector<uint8_t>(size, 0x07));
-        SwfWriter writer(profile1025);
+        SwfWriter writer(liteProfile);
         tag.accept(writer);
         EXPECT_EQ(writer.output().size(), size + (size == 62 ? 2 : 6));
         EXPECT_EQ(writer.output().bytes()[0] & 0x3F, size == 62 ? 62 : 63);
@@ -201,7 +201,7 @@ TEST(SwfWriterTagHeader, BodiesOf62And63Bytes) {
 TEST(SwfWriterOutput, WritesIntoTheCallersBuffer) {
     SwfBuffer mine;
     {
-        SwfWriter writer(profile1025, &mine);
+        SwfWriter writer(liteProfile, &mine);
         SwfEnd end;
         end.accept(writer);
         EXPECT_EQ(&writer.output(), &mine);

@@ -122,7 +122,7 @@ TEST_F(SwfSaveToFile, ReadOnlyFolderGivesFalse) {
 }
 
 TEST_F(SwfSaveToFile, WriterSavesItsOutput) {
-    SwfWriter writer(SwfProfile::fromCode(SwfProfile::version4Utf8));
+    SwfWriter writer(SwfProfile::flashLite11());
     SwfMovie movie;
     writer.writeMovie(movie);
     const fs::path target = folder / "empty.swf";

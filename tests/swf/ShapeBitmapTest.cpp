@@ -15,7 +15,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 using test::record;
 
 // The page rectangle of the part movies: W x H twips filled with bitmap `bitmapId`.
@@ -32,7 +32,7 @@ std::unique_ptr<SwfShape> pageShape(uint16_t bitmapId, int32_t w, int32_t h) {
 }
 
 std::string shapeRecords(const SwfShape& shape, unsigned fillBits, unsigned lineBits) {
-    SwfShapeWriter writer(profile1025);
+    SwfShapeWriter writer(liteProfile);
     writer.writeShapeRecords(shape, fillBits, lineBits);
     return hexOf(writer.output());
 }
@@ -57,7 +57,7 @@ TEST(SwfDefineShapeRecord, BoundsComeFromTheShapeNotTheTag) {
     SwfDefineShape tag(pageShape(1, 3420, 600));
     tag.bounds = SwfRect(5, 5, 5, 5);
     EXPECT_EQ(tag.shape->bounds(), SwfRect(0, 0, 3420, 600));
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     SwfBuffer& out = writer.output();
     out.seek(4, SwfSeekOrigin::Start);
@@ -134,7 +134,7 @@ TEST(SwfShapeWriterRecords, StyleChangeSelectingFillStyle1) {
 TEST(SwfShapeWriterRecords, OneFillNoLineGivesBitCountByte10) {
     SwfShape shape;
     shape.addFillStyle(SwfFillStyle::solid(SwfColor{}));
-    SwfShapeWriter writer(profile1025);
+    SwfShapeWriter writer(liteProfile);
     writer.writeShapeWithStyle(shape, false);
     EXPECT_EQ(hexOf(writer.output()), hex("01 00 00 00 00 00 10 00"));
 }
@@ -164,7 +164,7 @@ TEST(SwfShapeWriterStyles, FillStyleKinds) {
     SwfFillStyle strange;
     strange.type = 0x77;
 
-    SwfShapeWriter writer(profile1025);
+    SwfShapeWriter writer(liteProfile);
     writer.writeFillStyles({gradient, focal, strange, SwfFillStyle::solid(SwfColor{1, 2, 3, 4})}, true, false);
     EXPECT_EQ(hexOf(writer.output()), hex("04  10 00 02 00 FF 00 00 80 FF 00 00 FF FF"
                                           "    13 00 02 00 FF 00 00 80 FF 00 00 FF FF 80 00"
@@ -173,15 +173,15 @@ TEST(SwfShapeWriterStyles, FillStyleKinds) {
 }
 
 TEST(SwfShapeWriterStyles, LineStylesAndTheExtendedCount) {
-    SwfShapeWriter writer(profile1025);
+    SwfShapeWriter writer(liteProfile);
     writer.writeLineStyles({SwfLineStyle{20, SwfColor{9, 8, 7, 6}}}, false, false);
     EXPECT_EQ(hexOf(writer.output()), hex("01 14 00 09 08 07"));
 
-    SwfShapeWriter many(profile1025);
+    SwfShapeWriter many(liteProfile);
     many.writeLineStyles(std::vector<SwfLineStyle>(300), false, true);
     EXPECT_EQ(hexOf(many.output()).substr(0, 8), "FF 2C 01");
 
-    SwfShapeWriter exactly(profile1025);
+    SwfShapeWriter exactly(liteProfile);
     exactly.writeFillStyles(std::vector<SwfFillStyle>(255), false, true);
     EXPECT_EQ(hexOf(exactly.output()).substr(0, 8), "FF FF 00");
 }
@@ -240,7 +240,7 @@ TEST(SwfBitmapBody, JpegWithAlphaCompressesThePlane) {
     bitmap->alphaData = test::Bytes(50, 0x80);
     SwfDefineBitsJPEG3 tag(std::move(bitmap));
     tag.characterId = 1;
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     const auto& out = writer.output().bytes();
     ASSERT_GT(out.size(), 12u);
@@ -263,7 +263,7 @@ TEST(SwfBitmapBody, LosslessFormat5IsCompressedPixels) {
     bitmap->data = test::hexBytes("FF 10 20 30 FF 40 50 60");
     SwfDefineBitsLossless tag(std::move(bitmap));
     tag.characterId = 1;
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     const auto& out = writer.output().bytes();
     EXPECT_EQ(hexOf(out.data() + 2, 7), hex("01 00 05 02 00 01 00"));
@@ -278,7 +278,7 @@ TEST(SwfBitmapBody, LosslessFormat3PaletteGoesInFrontOfThePixels) {
     bitmap->palette = {SwfColor{1, 2, 3, 4}, SwfColor{5, 6, 7, 8}};
     bitmap->data = test::hexBytes("00 01 01 00");
     SwfDefineBitsLossless tag(std::move(bitmap));
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     const auto& out = writer.output().bytes();
     EXPECT_EQ(out[9], 1);  // two entries
@@ -289,7 +289,7 @@ TEST(SwfBitmapBody, LosslessFormat3EmptyPaletteWritesFF) {
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::ColorMapped8;
     SwfDefineBitsLossless tag(std::move(bitmap));
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     EXPECT_EQ(writer.output().bytes().at(9), 0xFF);
 }

@@ -11,15 +11,15 @@
 
 namespace pagrin::test {
 
-inline const SwfProfile profile1025 = SwfProfile::fromCode(SwfProfile::version4Utf8);
+inline const SwfProfile liteProfile = SwfProfile::flashLite11();
 
-inline Bytes recordBytes(SwfTag& tag, const SwfProfile& profile = profile1025) {
+inline Bytes recordBytes(SwfTag& tag, const SwfProfile& profile = liteProfile) {
     SwfWriter writer(profile);
     tag.accept(writer);
     return writer.output().bytes();
 }
 
-inline std::string record(SwfTag& tag, const SwfProfile& profile = profile1025) {
+inline std::string record(SwfTag& tag, const SwfProfile& profile = liteProfile) {
     return hexOf(recordBytes(tag, profile));
 }
 

@@ -11,7 +11,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 
 // SetBackgroundColor, a DefineBitsLossless stored with identifier 1, a long
 // header around a 3-byte body, ShowFrame and End.
@@ -40,7 +40,7 @@ TEST(SwfTagStreamSplit, RecordsBecomeRawTagsWithIdentifiers) {
 TEST(SwfTagStreamSplit, WrittenBackGivesTheSameRecordsInShortForm) {
     SwfMovie movie;
     swfReadTagStream(test::hexBytes(stream), movie);
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     for (size_t i = 0; i < movie.tagCount(); ++i)
         movie.tagAt(i)->accept(writer);
     EXPECT_EQ(hexOf(writer.output()), hex("43 02 FF FF FF  05 05 01 00 05 01 00  43 02 00 00 00  40 00  00 00"));

@@ -13,7 +13,7 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 using test::record;
 
 TEST(SwfTagKinds, RawTagQueriesFollowTheCode) {
@@ -83,7 +83,7 @@ TEST(SwfTagRecords, PlaceObject2NameIsConvertedByProfile) {
     auto named = SwfPlaceObject2::place(1, 0, 0, 1);
     named->flags |= SwfPlaceObject2::HasName;
     named->name = "\xEA\xB0\x80";  // 가
-    EXPECT_EQ(record(*named, SwfProfile::fromCode(1024)), record(*named, profile1025));
+    EXPECT_EQ(record(*named, SwfProfile::version4Local()), record(*named, liteProfile));
     const std::string bytes = record(*named);
     EXPECT_EQ(bytes.substr(bytes.size() - 11), "EA B0 80 00");
 }
