@@ -1,3 +1,4 @@
+#include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
 #include "swf/SwfDefineShape.h"
 #include "swf/SwfShapeWriter.h"
@@ -51,6 +52,55 @@ TEST(SwfDefineShapeRecord, PageShapeWorkedExample) {
     tag.characterId = 4;
     EXPECT_EQ(record(tag), hex("A4 00 04 00 70 00 0C 80 00 00 96 00 01 41 03 00 D9 40 00 05 00 00 00 00 "
                                "10 13 E0 C8 07 8A 58 1E 13 80 78 DA 80 00"));
+}
+
+// A clipped bitmap fill of `matrix` on an outline through `points`, the
+// first taken with a move when `move` is set, as the movies drew it by hand.
+std::unique_ptr<SwfShape> drawnShape(uint16_t bitmapId, const SwfMatrix& matrix, bool move,
+                                     const std::vector<std::pair<int32_t, int32_t>>& points) {
+    auto shape = std::make_unique<SwfShape>();
+    const int fill = shape->addFillStyle(SwfFillStyle::bitmap(bitmapId, matrix, SwfFillStyle::ClippedBitmap));
+    if (move)
+        shape->addMoveStyleChange(points[0].first, points[0].second, -1, fill, -1);
+    else
+        shape->addStyleChange(-1, fill, -1);
+    for (size_t i = move ? 1 : 0; i < points.size(); ++i)
+        shape->addStraightEdge(points[i].first, points[i].second);
+    return shape;
+}
+
+TEST(SwfBitmapRectangle, GivesTheRectanglesTheMoviesDrewByHand) {
+    const SwfMatrix scale(swfFixed16(20), swfFixed16(20), 0, 0, 0, 0);
+    struct {
+        const char* name;
+        int32_t x, y, width, height;
+        SwfOutlineStart start;
+        std::unique_ptr<SwfShape> drawn;
+    } cases[] = {
+        {"a page", 0, 0, 320, 240, SwfOutlineStart::TopLeft, pageShape(3, 6400, 4800)},
+        {"the part's warning", 0, 0, 171, 30, SwfOutlineStart::TopLeft, pageShape(3, 3420, 600)},
+        {"the index's warning", 55, 105, 209, 30, SwfOutlineStart::BottomRight,
+         drawnShape(3, SwfMatrix(swfFixed16(20), swfFixed16(20), 0, 0, 1100, 2100), true,
+                    {{5280, 2700}, {1100, 2700}, {1100, 2100}, {5280, 2100}, {5280, 2700}})},
+        {"away from the origin, from the top-left", 2, 3, 4, 5, SwfOutlineStart::TopLeft,
+         drawnShape(3, SwfMatrix(swfFixed16(20), swfFixed16(20), 0, 0, 40, 60), true,
+                    {{40, 60}, {120, 60}, {120, 160}, {40, 160}, {40, 60}})},
+        {"at the origin, from the bottom-right", 0, 0, 4, 5, SwfOutlineStart::BottomRight,
+         drawnShape(3, scale, true, {{80, 100}, {0, 100}, {0, 0}, {80, 0}, {80, 100}})},
+    };
+    for (auto& c : cases) {
+        SwfDefineShape made(swfBitmapRectangle(3, c.x, c.y, c.width, c.height, c.start));
+        SwfDefineShape drawn(std::move(c.drawn));
+        made.characterId = drawn.characterId = 4;
+        EXPECT_EQ(record(made), record(drawn)) << c.name;
+        EXPECT_EQ(made.shape->bounds(),
+                  SwfRect(c.x * 20, c.y * 20, (c.x + c.width) * 20, (c.y + c.height) * 20)) << c.name;
+    }
+    SwfDefineShape page(swfBitmapRectangle(3, 0, 0, 320, 240));
+    page.characterId = 4;
+    EXPECT_EQ(record(page), hex("A4 00 04 00 70 00 0C 80 00 00 96 00 01 41 03 00 D9 40 00 05 00 00 00 00 "
+                                "10 13 E0 C8 07 8A 58 1E 13 80 78 DA 80 00"));
+    EXPECT_EQ(twipsPerPixel, 20);
 }
 
 TEST(SwfDefineShapeRecord, BoundsComeFromTheShapeNotTheTag) {
