@@ -2,8 +2,8 @@
 
 namespace pagrin {
 
-std::unique_ptr<SwfShape> swfBitmapRectangle(uint16_t bitmapId, int32_t x, int32_t y, int32_t width,
-                                             int32_t height, SwfOutlineStart start)
+std::unique_ptr<SwfShape> swfBitmapRectangle(uint16_t bitmapId, int32_t x, int32_t y, int32_t width, int32_t height,
+                                             SwfOutlineStart start)
 {
     const int32_t left = x * twipsPerPixel;
     const int32_t top = y * twipsPerPixel;
@@ -31,4 +31,4 @@ std::unique_ptr<SwfShape> swfBitmapRectangle(uint16_t bitmapId, int32_t x, int32
     return shape;
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -17,7 +17,7 @@ enum class SwfOutlineStart { TopLeft, BottomRight };
 // at (x, y) pixels, filled with bitmap `bitmapId` (a clipped bitmap fill) one
 // bitmap pixel to a screen pixel from that corner. The pen starts at the
 // origin: the outline begins with a move unless its first corner is there.
-std::unique_ptr<SwfShape> swfBitmapRectangle(uint16_t bitmapId, int32_t x, int32_t y, int32_t width,
-                                             int32_t height, SwfOutlineStart start = SwfOutlineStart::TopLeft);
+std::unique_ptr<SwfShape> swfBitmapRectangle(uint16_t bitmapId, int32_t x, int32_t y, int32_t width, int32_t height,
+                                             SwfOutlineStart start = SwfOutlineStart::TopLeft);
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -56,4 +56,4 @@ private:
     std::vector<std::unique_ptr<SwfTag>> tags_;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

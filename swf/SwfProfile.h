@@ -29,4 +29,4 @@ struct SwfProfile {
     bool operator==(const SwfProfile&) const = default;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

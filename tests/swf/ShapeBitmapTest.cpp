@@ -20,7 +20,8 @@ using test::liteProfile;
 using test::record;
 
 // The page rectangle of the part movies: W x H twips filled with bitmap `bitmapId`.
-std::unique_ptr<SwfShape> pageShape(uint16_t bitmapId, int32_t w, int32_t h) {
+std::unique_ptr<SwfShape> pageShape(uint16_t bitmapId, int32_t w, int32_t h)
+{
     auto shape = std::make_unique<SwfShape>();
     const SwfMatrix scale(swfFixed16(20), swfFixed16(20), 0, 0, 0, 0);
     const int fill = shape->addFillStyle(SwfFillStyle::bitmap(bitmapId, scale, SwfFillStyle::ClippedBitmap));
@@ -32,13 +33,15 @@ std::unique_ptr<SwfShape> pageShape(uint16_t bitmapId, int32_t w, int32_t h) {
     return shape;
 }
 
-std::string shapeRecords(const SwfShape& shape, unsigned fillBits, unsigned lineBits) {
+std::string shapeRecords(const SwfShape& shape, unsigned fillBits, unsigned lineBits)
+{
     SwfShapeWriter writer(liteProfile);
     writer.writeShapeRecords(shape, fillBits, lineBits);
     return hexOf(writer.output());
 }
 
-test::Bytes inflate(const uint8_t* data, size_t size, size_t expected) {
+test::Bytes inflate(const uint8_t* data, size_t size, size_t expected)
+{
     uLongf length = expected + 16;
     test::Bytes out(length);
     if (uncompress(out.data(), &length, data, size) != Z_OK)
@@ -47,7 +50,8 @@ test::Bytes inflate(const uint8_t* data, size_t size, size_t expected) {
     return out;
 }
 
-TEST(SwfDefineShapeRecord, PageShapeWorkedExample) {
+TEST(SwfDefineShapeRecord, PageShapeWorkedExample)
+{
     SwfDefineShape tag(pageShape(3, 6400, 4800));
     tag.characterId = 4;
     EXPECT_EQ(record(tag), hex("A4 00 04 00 70 00 0C 80 00 00 96 00 01 41 03 00 D9 40 00 05 00 00 00 00 "
@@ -57,7 +61,8 @@ TEST(SwfDefineShapeRecord, PageShapeWorkedExample) {
 // A clipped bitmap fill of `matrix` on an outline through `points`, the
 // first taken with a move when `move` is set, as the movies drew it by hand.
 std::unique_ptr<SwfShape> drawnShape(uint16_t bitmapId, const SwfMatrix& matrix, bool move,
-                                     const std::vector<std::pair<int32_t, int32_t>>& points) {
+                                     const std::vector<std::pair<int32_t, int32_t>>& points)
+{
     auto shape = std::make_unique<SwfShape>();
     const int fill = shape->addFillStyle(SwfFillStyle::bitmap(bitmapId, matrix, SwfFillStyle::ClippedBitmap));
     if (move)
@@ -69,7 +74,8 @@ std::unique_ptr<SwfShape> drawnShape(uint16_t bitmapId, const SwfMatrix& matrix,
     return shape;
 }
 
-TEST(SwfBitmapRectangle, GivesTheRectanglesTheMoviesDrewByHand) {
+TEST(SwfBitmapRectangle, GivesTheRectanglesTheMoviesDrewByHand)
+{
     const SwfMatrix scale(swfFixed16(20), swfFixed16(20), 0, 0, 0, 0);
     struct {
         const char* name;
@@ -93,8 +99,8 @@ TEST(SwfBitmapRectangle, GivesTheRectanglesTheMoviesDrewByHand) {
         SwfDefineShape drawn(std::move(c.drawn));
         made.characterId = drawn.characterId = 4;
         EXPECT_EQ(record(made), record(drawn)) << c.name;
-        EXPECT_EQ(made.shape->bounds(),
-                  SwfRect(c.x * 20, c.y * 20, (c.x + c.width) * 20, (c.y + c.height) * 20)) << c.name;
+        EXPECT_EQ(made.shape->bounds(), SwfRect(c.x * 20, c.y * 20, (c.x + c.width) * 20, (c.y + c.height) * 20))
+            << c.name;
     }
     SwfDefineShape page(swfBitmapRectangle(3, 0, 0, 320, 240));
     page.characterId = 4;
@@ -103,7 +109,8 @@ TEST(SwfBitmapRectangle, GivesTheRectanglesTheMoviesDrewByHand) {
     EXPECT_EQ(twipsPerPixel, 20);
 }
 
-TEST(SwfDefineShapeRecord, BoundsComeFromTheShapeNotTheTag) {
+TEST(SwfDefineShapeRecord, BoundsComeFromTheShapeNotTheTag)
+{
     SwfDefineShape tag(pageShape(1, 3420, 600));
     tag.bounds = SwfRect(5, 5, 5, 5);
     EXPECT_EQ(tag.shape->bounds(), SwfRect(0, 0, 3420, 600));
@@ -114,7 +121,8 @@ TEST(SwfDefineShapeRecord, BoundsComeFromTheShapeNotTheTag) {
     EXPECT_EQ(out.readRect(), SwfRect(0, 0, 3420, 600));
 }
 
-TEST(SwfShapeBounds, MoveStartsTheBoxAndEdgesExtendIt) {
+TEST(SwfShapeBounds, MoveStartsTheBoxAndEdgesExtendIt)
+{
     SwfShape warning;
     warning.addFillStyle(SwfFillStyle::bitmap(4, SwfMatrix(), SwfFillStyle::ClippedBitmap));
     warning.addMoveStyleChange(5280, 2700, -1, 1, -1);
@@ -137,7 +145,8 @@ TEST(SwfShapeBounds, MoveStartsTheBoxAndEdgesExtendIt) {
     EXPECT_EQ(SwfShape().bounds(), SwfRect(0, 0, 0, 0));
 }
 
-TEST(SwfShapeModel, StyleChangeFlagsAndCounts) {
+TEST(SwfShapeModel, StyleChangeFlagsAndCounts)
+{
     SwfShape shape;
     EXPECT_EQ(shape.addFillStyle(SwfFillStyle::solid(SwfColor{1, 2, 3, 255})), 1);
     EXPECT_EQ(shape.addFillStyle(SwfFillStyle::solid(SwfColor{})), 2);
@@ -153,12 +162,15 @@ TEST(SwfShapeModel, StyleChangeFlagsAndCounts) {
     EXPECT_EQ(shape.recordAt(2), nullptr);
 }
 
-TEST(SwfShapeWriterRecords, EdgeTable) {
-    const struct { const char* name; int32_t x, y; const char* bytes; } cases[] = {
-        {"horizontal: VertLine 0 and dx", 3, 0, "00 C4 60 00"},
-        {"vertical: VertLine 1 and dy", 0, 3, "00 C5 60 00"},
-        {"diagonal: GeneralLine 1", 1, -1, "00 C2 E0 00"},
-        {"delta 1 still takes 2 bits", 1, 0, "00 C0 40"},
+TEST(SwfShapeWriterRecords, EdgeTable)
+{
+    const struct {
+        const char* name;
+        int32_t x, y;
+        const char* bytes;
+    } cases[] = {
+        {"horizontal: VertLine 0 and dx", 3, 0, "00 C4 60 00"}, {"vertical: VertLine 1 and dy", 0, 3, "00 C5 60 00"},
+        {"diagonal: GeneralLine 1", 1, -1, "00 C2 E0 00"},      {"delta 1 still takes 2 bits", 1, 0, "00 C0 40"},
         {"zero length is vertical", 0, 0, "00 C1 00"},
     };
     for (const auto& c : cases) {
@@ -168,20 +180,23 @@ TEST(SwfShapeWriterRecords, EdgeTable) {
     }
 }
 
-TEST(SwfShapeWriterRecords, CurvedEdge) {
+TEST(SwfShapeWriterRecords, CurvedEdge)
+{
     SwfShape shape;
     shape.addCurvedEdge(2, 0, 2, 2);
     EXPECT_EQ(shapeRecords(shape, 0, 0), hex("00 85 00 80"));
 }
 
-TEST(SwfShapeWriterRecords, StyleChangeSelectingFillStyle1) {
+TEST(SwfShapeWriterRecords, StyleChangeSelectingFillStyle1)
+{
     SwfShape shape;
     shape.addStyleChange(-1, 1, -1);
     // Bit counts 1 and 0; flags 00100, then one bit of fill index, end record.
     EXPECT_EQ(shapeRecords(shape, 1, 0), hex("10 12 00"));
 }
 
-TEST(SwfShapeWriterRecords, OneFillNoLineGivesBitCountByte10) {
+TEST(SwfShapeWriterRecords, OneFillNoLineGivesBitCountByte10)
+{
     SwfShape shape;
     shape.addFillStyle(SwfFillStyle::solid(SwfColor{}));
     SwfShapeWriter writer(liteProfile);
@@ -189,7 +204,8 @@ TEST(SwfShapeWriterRecords, OneFillNoLineGivesBitCountByte10) {
     EXPECT_EQ(hexOf(writer.output()), hex("01 00 00 00 00 00 10 00"));
 }
 
-TEST(SwfShapeWriterRecords, EdgeLongerThanSeventeenBitsIsSplit) {
+TEST(SwfShapeWriterRecords, EdgeLongerThanSeventeenBitsIsSplit)
+{
     SwfShape tall;
     tall.addStraightEdge(0, 100000);
     SwfShape pieces;
@@ -202,7 +218,8 @@ TEST(SwfShapeWriterRecords, EdgeLongerThanSeventeenBitsIsSplit) {
     EXPECT_EQ(shapeRecords(widest, 0, 0), hex("00 FC 7F FF 80"));
 }
 
-TEST(SwfShapeWriterStyles, FillStyleKinds) {
+TEST(SwfShapeWriterStyles, FillStyleKinds)
+{
     SwfFillStyle gradient;
     gradient.type = SwfFillStyle::LinearGradient;
     gradient.gradient = std::make_shared<SwfGradient>();
@@ -222,7 +239,8 @@ TEST(SwfShapeWriterStyles, FillStyleKinds) {
                                           "    00 01 02 03 04"));
 }
 
-TEST(SwfShapeWriterStyles, LineStylesAndTheExtendedCount) {
+TEST(SwfShapeWriterStyles, LineStylesAndTheExtendedCount)
+{
     SwfShapeWriter writer(liteProfile);
     writer.writeLineStyles({SwfLineStyle{20, SwfColor{9, 8, 7, 6}}}, false, false);
     EXPECT_EQ(hexOf(writer.output()), hex("01 14 00 09 08 07"));
@@ -236,7 +254,8 @@ TEST(SwfShapeWriterStyles, LineStylesAndTheExtendedCount) {
     EXPECT_EQ(hexOf(exactly.output()).substr(0, 8), "FF FF 00");
 }
 
-TEST(SwfDefineShapeRecord, TooManyStylesWritesNothing) {
+TEST(SwfDefineShapeRecord, TooManyStylesWritesNothing)
+{
     auto shape = std::make_unique<SwfShape>();
     for (int i = 0; i < 256; ++i)
         shape->addFillStyle(SwfFillStyle::solid(SwfColor{}));
@@ -244,7 +263,8 @@ TEST(SwfDefineShapeRecord, TooManyStylesWritesNothing) {
     EXPECT_EQ(record(tag), "");
 }
 
-TEST(SwfDefineShapeRecord, DefineShape2TakesManyStylesWithTheEscape) {
+TEST(SwfDefineShapeRecord, DefineShape2TakesManyStylesWithTheEscape)
+{
     auto shape = std::make_unique<SwfShape>();
     for (int i = 0; i < 256; ++i)
         shape->addFillStyle(SwfFillStyle::solid(SwfColor{}));
@@ -256,7 +276,8 @@ TEST(SwfDefineShapeRecord, DefineShape2TakesManyStylesWithTheEscape) {
     EXPECT_EQ(bytes.substr(0, start.size()), start);
 }
 
-TEST(SwfDefineBitsRecord, JpegWithHundredBytes) {
+TEST(SwfDefineBitsRecord, JpegWithHundredBytes)
+{
     test::Bytes jpeg(100);
     for (size_t i = 0; i < jpeg.size(); ++i)
         jpeg[i] = static_cast<uint8_t>(i);
@@ -267,24 +288,33 @@ TEST(SwfDefineBitsRecord, JpegWithHundredBytes) {
     EXPECT_EQ(bytes.substr(24), hexOf(jpeg));
 }
 
-TEST(SwfDefineBitsRecord, TheFourTwinsShareTheBody) {
+TEST(SwfDefineBitsRecord, TheFourTwinsShareTheBody)
+{
     auto make = [] { return SwfBitmap::jpeg(test::hexBytes("FF D8 FF D9")); };
     SwfDefineBitsJPEG2 jpeg2(make());
     SwfDefineBitsJPEG3 jpeg3(make());
     SwfDefineBitsLossless lossless(make());
     SwfDefineBitsLossless2 lossless2(make());
-    const struct { SwfDefineBits* tag; uint16_t code; } cases[] = {
-        {&jpeg2, 21}, {&jpeg3, 35}, {&lossless, 20}, {&lossless2, 36},
+    const struct {
+        SwfDefineBits* tag;
+        uint16_t code;
+    } cases[] = {
+        {&jpeg2, 21},
+        {&jpeg3, 35},
+        {&lossless, 20},
+        {&lossless2, 36},
     };
     for (const auto& c : cases) {
         c.tag->characterId = 2;
         EXPECT_EQ(c.tag->code, c.code);
         const uint16_t header = static_cast<uint16_t>(c.code * 64 + 6);
-        EXPECT_EQ(record(*c.tag), hexOf(test::Bytes{uint8_t(header), uint8_t(header >> 8), 2, 0, 0xFF, 0xD8, 0xFF, 0xD9}));
+        EXPECT_EQ(record(*c.tag),
+                  hexOf(test::Bytes{uint8_t(header), uint8_t(header >> 8), 2, 0, 0xFF, 0xD8, 0xFF, 0xD9}));
     }
 }
 
-TEST(SwfBitmapBody, JpegWithAlphaCompressesThePlane) {
+TEST(SwfBitmapBody, JpegWithAlphaCompressesThePlane)
+{
     auto bitmap = SwfBitmap::jpeg(test::hexBytes("FF D8 FF D9"));
     bitmap->hasAlpha = true;
     bitmap->alphaData = test::Bytes(50, 0x80);
@@ -305,7 +335,8 @@ TEST(SwfBitmapBody, JpegWithAlphaCompressesThePlane) {
     EXPECT_EQ(record(keep), hex("CA 08 00 00 02 00 00 00 FF D9 AB CD"));
 }
 
-TEST(SwfBitmapBody, LosslessFormat5IsCompressedPixels) {
+TEST(SwfBitmapBody, LosslessFormat5IsCompressedPixels)
+{
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::Rgb32;
     bitmap->width = 2;
@@ -320,7 +351,8 @@ TEST(SwfBitmapBody, LosslessFormat5IsCompressedPixels) {
     EXPECT_EQ(inflate(out.data() + 9, out.size() - 9, 8), test::hexBytes("FF 10 20 30 FF 40 50 60"));
 }
 
-TEST(SwfBitmapBody, LosslessFormat3PaletteGoesInFrontOfThePixels) {
+TEST(SwfBitmapBody, LosslessFormat3PaletteGoesInFrontOfThePixels)
+{
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::ColorMapped8;
     bitmap->width = 4;
@@ -335,7 +367,8 @@ TEST(SwfBitmapBody, LosslessFormat3PaletteGoesInFrontOfThePixels) {
     EXPECT_EQ(inflate(out.data() + 10, out.size() - 10, 10), test::hexBytes("01 02 03 05 06 07 00 01 01 00"));
 }
 
-TEST(SwfBitmapBody, LosslessFormat3EmptyPaletteWritesFF) {
+TEST(SwfBitmapBody, LosslessFormat3EmptyPaletteWritesFF)
+{
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::ColorMapped8;
     SwfDefineBitsLossless tag(std::move(bitmap));
@@ -344,7 +377,8 @@ TEST(SwfBitmapBody, LosslessFormat3EmptyPaletteWritesFF) {
     EXPECT_EQ(writer.output().bytes().at(9), 0xFF);
 }
 
-TEST(SwfBitmapBody, AlreadyCompressedDataIsWrittenAsItIs) {
+TEST(SwfBitmapBody, AlreadyCompressedDataIsWrittenAsItIs)
+{
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::ColorMapped8;
     bitmap->width = 1;
@@ -357,11 +391,12 @@ TEST(SwfBitmapBody, AlreadyCompressedDataIsWrittenAsItIs) {
     EXPECT_EQ(record(tag), hex("0B 05 05 00 03 01 00 01 00 0F 78 9C 01"));
 }
 
-TEST(SwfBitmapBody, JpegTablesHaveNoIdentifier) {
+TEST(SwfBitmapBody, JpegTablesHaveNoIdentifier)
+{
     SwfJPEGTables tag(SwfBitmap::jpeg(test::hexBytes("FF D8 FF D9")));
     EXPECT_FALSE(tag.isDefinition());
     EXPECT_EQ(record(tag), hex("04 02 FF D8 FF D9"));
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

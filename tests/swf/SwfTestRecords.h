@@ -2,10 +2,10 @@
 // The profile the SWF tests write with, and one tag written on its own as a
 // record.
 
-#include "SwfTestBytes.h"
 #include "swf/SwfProfile.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
+#include "SwfTestBytes.h"
 
 #include <string>
 
@@ -13,14 +13,16 @@ namespace pagrin::test {
 
 inline const SwfProfile liteProfile = SwfProfile::flashLite11();
 
-inline Bytes recordBytes(SwfTag& tag, const SwfProfile& profile = liteProfile) {
+inline Bytes recordBytes(SwfTag& tag, const SwfProfile& profile = liteProfile)
+{
     SwfWriter writer(profile);
     tag.accept(writer);
     return writer.output().bytes();
 }
 
-inline std::string record(SwfTag& tag, const SwfProfile& profile = liteProfile) {
+inline std::string record(SwfTag& tag, const SwfProfile& profile = liteProfile)
+{
     return hexOf(recordBytes(tag, profile));
 }
 
-} // namespace pagrin::test
+}  // namespace pagrin::test
