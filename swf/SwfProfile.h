@@ -15,9 +15,9 @@ struct SwfProfile {
     // Version 7 with UTF-8 strings.
     static constexpr SwfProfile version7Utf8() { return SwfProfile{0, 7, 1}; }
 
-    // The same by number: 1024 (0x400)
-    // version4Local, 1025 (0x401) flashLite11, 1792 (0x700) version7Utf8.
-    // Any other code gives `unchanged` (an all-zero profile when not given).
+    // The same by number: 1024 (0x400) version4Local, 1025 (0x401)
+    // flashLite11, 1792 (0x700) version7Utf8. Any other code gives
+    // `unchanged` (an all-zero profile when not given).
     static SwfProfile fromCode(uint16_t code);
     static SwfProfile fromCode(uint16_t code, SwfProfile unchanged);
     static bool isKnownCode(uint16_t code);
