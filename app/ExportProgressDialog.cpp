@@ -22,8 +22,8 @@ namespace {
 // manner of the real worker: it reports, then waits to be released.
 int unavailableWorker(ExportJob& job)
 {
-    if (job.dialog)
-        job.dialog->exportEnded(false);
+    if (job.listener)
+        job.listener->exportEnded(false);
     while (job.running.load() == 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 0;
@@ -59,7 +59,7 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
     job.options = options;
 
     ExportProgressDialog dialog(owner);
-    job.dialog = &dialog;
+    job.listener = &dialog;
     dialog.setJob(&job);
     if (dialog.exec() == QDialog::Accepted)
         return true;

@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     job.workerThreads = cli.jobs;
 
     ConsoleReport report(job, stderr, isatty(STDERR_FILENO) != 0, cli.quiet);
-    job.dialog = &report;
+    job.listener = &report;
 
     runningFlag = &job.running;
     struct sigaction action {};

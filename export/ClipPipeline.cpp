@@ -1,7 +1,6 @@
 #include "export/ClipPipeline.h"
 
 #include "core/ClipList.h"
-#include "image/PageJpeg.h"
 #include "image/PagePreparer.h"
 
 #include <algorithm>
@@ -25,11 +24,11 @@ PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
     clip.displayHeight = pages_->displayHeight();
     for (int i = 0; i < pages_->pageCount(); ++i) {
         stream_.clear();
-        std::string error;
         // A page the library cannot encode would become an empty or broken
         // page in a movie that reports success: the whole clip is skipped.
-        if (!encodeAbbreviatedJpeg(pages_->page(i), stream_, &error)) {
+        if (!pages_->encodePage(i, stream_)) {
             clip.pages.clear();
+            const std::string& error = pages_->lastError();
             clip.reason = error.empty() ? "the page cannot be encoded as JPEG" : error;
             return clip;
         }

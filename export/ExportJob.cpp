@@ -54,7 +54,7 @@ int exportWorker(ExportJob& job)
 {
     // The front end hands its listener over before it starts the worker; the
     // wait only matters if one ever starts the worker first.
-    while (job.dialog == nullptr) {
+    while (job.listener == nullptr) {
         if (job.running.load() == 0)
             return 0;
         sleepTick();
@@ -62,7 +62,7 @@ int exportWorker(ExportJob& job)
 
     if (!buildPartMovies(job)) {
         if (job.cancelled.load() == 0)
-            job.dialog->exportEnded(false);
+            job.listener->exportEnded(false);
         waitUntilReleased(job);
         return 0;
     }
@@ -70,9 +70,9 @@ int exportWorker(ExportJob& job)
     const bool written = buildIndexMovie(indexMoviePath(job), partFolderUrlFor(job),
                                          job.partCount.load());
     if (written)
-        job.dialog->exportEnded(true);
+        job.listener->exportEnded(true);
     else if (job.running.load() == 1)
-        job.dialog->exportEnded(false);
+        job.listener->exportEnded(false);
     waitUntilReleased(job);
     return 0;
 }

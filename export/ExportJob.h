@@ -47,7 +47,7 @@ public:
 struct ExportJob {
     std::atomic<int32_t> running{1};      // cleared by the front end to stop the worker
     std::atomic<int32_t> cancelled{0};    // set by the part builder when it stopped on `running`
-    ExportListener* dialog = nullptr;     // receives progress and the end
+    ExportListener* listener = nullptr;   // receives progress and the end
     const ClipList* clips = nullptr;     // read only while the job runs
     std::atomic<int32_t> currentClip{0};  // index of the clip converted last
     int32_t clipCount = 0;                // clips in the list when the job was made

@@ -1,6 +1,7 @@
 #include "export/ExportJob.h"
 #include "export/TemplateLoader.h"
 #include "swf/SwfAction.h"
+#include "swf/SwfBitmapShape.h"
 #include "swf/SwfMovie.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
@@ -9,7 +10,6 @@ namespace pagrin {
 
 namespace {
 
-constexpr int indexTemplateId = 131;
 // The builder edits the first frame's script, which is the template's second tag.
 constexpr size_t firstScriptIndex = 1;
 
@@ -21,11 +21,11 @@ bool buildIndexMovie(const std::string& indexPath, const std::string& partFolder
     if (partFolderUrl.empty() || totalParts < 1)
         return false;
 
-    const SwfProfile profile = SwfProfile::fromCode(SwfProfile::version4Utf8);
-    std::unique_ptr<SwfMovie> movie = loadTemplateMovie(profile, indexTemplateId);
+    const SwfProfile profile = SwfProfile::flashLite11();
+    std::unique_ptr<SwfMovie> movie = loadTemplateMovie(profile, TemplateId::Index);
     if (!movie || movie->tagCount() <= firstScriptIndex)
         return false;
-    movie->setFrameRect(SwfRect(0, 0, 6400, 4800));
+    movie->setFrameRect(SwfRect(0, 0, 320 * twipsPerPixel, 240 * twipsPerPixel));
 
     // The two variables go in front of everything the viewer runs. The
     // template's branches are relative and all lie behind them.

@@ -4,10 +4,10 @@
 #include "export/ExportJob.h"
 #include "export/TemplateLoader.h"
 #include "swf/SwfBitmap.h"
+#include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
 #include "swf/SwfDefineShape.h"
 #include "swf/SwfMovie.h"
-#include "swf/SwfShape.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
 
@@ -18,8 +18,6 @@ namespace pagrin {
 
 namespace {
 
-constexpr int partTemplateId = 132;
-constexpr int32_t twipsPerPixel = 20;
 constexpr uint16_t pageDepth = 1;
 // The template defines two characters; each page takes two more ids.
 constexpr int32_t lastCharacterId = 0xFFFF;
@@ -28,7 +26,7 @@ const char* const folderMessage = "파일을 넣을 폴더를 만들 수 없습�
 
 SwfProfile movieProfile()
 {
-    return SwfProfile::fromCode(SwfProfile::version4Utf8);
+    return SwfProfile::flashLite11();
 }
 
 } // namespace
@@ -39,7 +37,7 @@ PartMovie::~PartMovie() = default;
 
 std::unique_ptr<PartMovie> PartMovie::start()
 {
-    std::unique_ptr<SwfMovie> movie = loadTemplateMovie(movieProfile(), partTemplateId);
+    std::unique_ptr<SwfMovie> movie = loadTemplateMovie(movieProfile(), TemplateId::Part);
     if (!movie)
         return nullptr;
     movie->setFrameRect(SwfRect(0, 0, 320 * twipsPerPixel, 240 * twipsPerPixel));
@@ -69,18 +67,8 @@ void PartMovie::addPage(std::vector<uint8_t> stream, int32_t width, int32_t heig
     bitmap->data = std::move(stream);
     const uint16_t bitmapId = movie_->addTag(std::make_unique<SwfDefineBits>(std::move(bitmap)), true);
 
-    // A rectangle of the page's size at the origin, filled with the bitmap at
-    // one pixel per 20 twips.
-    const int32_t w = width * twipsPerPixel;
-    const int32_t h = height * twipsPerPixel;
-    auto shape = std::make_unique<SwfShape>();
-    const int fill = shape->addFillStyle(SwfFillStyle::bitmap(
-        bitmapId, SwfMatrix(swfFixed16(20), swfFixed16(20), 0, 0, 0, 0), SwfFillStyle::ClippedBitmap));
-    shape->addStyleChange(-1, fill, -1);
-    shape->addStraightEdge(w, 0);
-    shape->addStraightEdge(w, h);
-    shape->addStraightEdge(0, h);
-    shape->addStraightEdge(0, 0);
+    // The page's rectangle at the origin, its bitmap shown pixel for pixel.
+    auto shape = swfBitmapRectangle(bitmapId, 0, 0, width, height);
     const uint16_t shapeId = movie_->addTag(std::make_unique<SwfDefineShape>(std::move(shape)), true);
 
     if (firstInPart_) {
@@ -107,7 +95,7 @@ bool buildPartMovies(ExportJob& job)
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);  // an existing folder is fine
     if (!std::filesystem::is_directory(folder, ec)) {
-        job.dialog->showMessage(folderMessage);
+        job.listener->showMessage(folderMessage);
         return false;
     }
 
@@ -121,7 +109,7 @@ bool buildPartMovies(ExportJob& job)
         uint64_t bytes = 0;
         if (!movie.finishAndSave(path, bytes))
             return false;
-        job.dialog->partWritten(partNumber, path, bytes);
+        job.listener->partWritten(partNumber, path, bytes);
         ++partNumber;
         return true;
     };
@@ -133,7 +121,7 @@ bool buildPartMovies(ExportJob& job)
         PreparedClip prepared = pipeline.take(i);
         if (!prepared.usable) {
             if (clip)
-                job.dialog->clipSkipped(i, clip->name, prepared.reason);
+                job.listener->clipSkipped(i, clip->name, prepared.reason);
             continue;
         }
 
@@ -164,7 +152,7 @@ bool buildPartMovies(ExportJob& job)
 
         job.currentClip.store(i);
         job.partCount.store(partNumber);
-        job.dialog->clipConverted(clip->name);
+        job.listener->clipConverted(clip->name);
     }
 
     return savePart(*part);

@@ -3,7 +3,6 @@
 #include "swf/SwfActionReader.h"
 #include "swf/SwfTagCode.h"
 #include "swf/SwfTagStream.h"
-#include "templates/TemplateResources.h"
 
 #include <algorithm>
 
@@ -21,9 +20,9 @@ uint32_t readPrefix(std::span<const uint8_t> resource)
 
 } // namespace
 
-std::unique_ptr<SwfMovie> loadTemplateMovie(SwfProfile profile, int resourceId)
+std::unique_ptr<SwfMovie> loadTemplateMovie(SwfProfile profile, TemplateId id)
 {
-    const std::span<const uint8_t> resource = templateResource(resourceId);
+    const std::span<const uint8_t> resource = templateResource(id);
     if (resource.empty())
         return nullptr;
     return loadTemplateMovie(profile, resource);

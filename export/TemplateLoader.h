@@ -11,6 +11,7 @@
 #include "swf/SwfMovie.h"
 #include "swf/SwfProfile.h"
 #include "swf/SwfTag.h"
+#include "templates/TemplateResources.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,9 +19,9 @@
 
 namespace pagrin {
 
-// The embedded template `resourceId` (131 index, 132 part) as a movie with
-// `profile`, or null when there is no such template or it is refused (below).
-std::unique_ptr<SwfMovie> loadTemplateMovie(SwfProfile profile, int resourceId);
+// The embedded template `id` as a movie with `profile`, or null when there is
+// no such template or it is refused (below).
+std::unique_ptr<SwfMovie> loadTemplateMovie(SwfProfile profile, TemplateId id);
 
 // The same from the bytes of a resource S bytes long. Null when S is 4 or
 // less, when N is more than S - 4, or when the N bytes do not divide into

@@ -8,7 +8,8 @@
 
 namespace pagrin {
 
-void SwfAction::accept(SwfActionVisitor& visitor) {
+void SwfAction::accept(SwfActionVisitor& visitor)
+{
     switch (code) {
     case 0x00:
         visitor.visitEnd(*this);
@@ -261,75 +262,93 @@ void SwfAction::accept(SwfActionVisitor& visitor) {
     }
 }
 
-void SwfActionGotoFrame::accept(SwfActionVisitor& visitor) {
+void SwfActionGotoFrame::accept(SwfActionVisitor& visitor)
+{
     visitor.visitGotoFrame(*this);
 }
 
-void SwfActionGoToLabel::accept(SwfActionVisitor& visitor) {
+void SwfActionGoToLabel::accept(SwfActionVisitor& visitor)
+{
     visitor.visitGoToLabel(*this);
 }
 
-void SwfActionWaitForFrame::accept(SwfActionVisitor& visitor) {
+void SwfActionWaitForFrame::accept(SwfActionVisitor& visitor)
+{
     visitor.visitWaitForFrame(*this);
 }
 
-void SwfActionGetURL::accept(SwfActionVisitor& visitor) {
+void SwfActionGetURL::accept(SwfActionVisitor& visitor)
+{
     visitor.visitGetURL(*this);
 }
 
-void SwfActionSetTarget::accept(SwfActionVisitor& visitor) {
+void SwfActionSetTarget::accept(SwfActionVisitor& visitor)
+{
     visitor.visitSetTarget(*this);
 }
 
-void SwfActionPush::accept(SwfActionVisitor& visitor) {
+void SwfActionPush::accept(SwfActionVisitor& visitor)
+{
     visitor.visitPush(*this);
 }
 
-void SwfActionCall::accept(SwfActionVisitor& visitor) {
+void SwfActionCall::accept(SwfActionVisitor& visitor)
+{
     visitor.visitCall(*this);
 }
 
-void SwfActionIf::accept(SwfActionVisitor& visitor) {
+void SwfActionIf::accept(SwfActionVisitor& visitor)
+{
     visitor.visitIf(*this);
 }
 
-void SwfActionJump::accept(SwfActionVisitor& visitor) {
+void SwfActionJump::accept(SwfActionVisitor& visitor)
+{
     visitor.visitJump(*this);
 }
 
-void SwfActionGetURL2::accept(SwfActionVisitor& visitor) {
+void SwfActionGetURL2::accept(SwfActionVisitor& visitor)
+{
     visitor.visitGetURL2(*this);
 }
 
-void SwfActionGotoFrame2::accept(SwfActionVisitor& visitor) {
+void SwfActionGotoFrame2::accept(SwfActionVisitor& visitor)
+{
     visitor.visitGotoFrame2(*this);
 }
 
-void SwfActionWaitForFrame2::accept(SwfActionVisitor& visitor) {
+void SwfActionWaitForFrame2::accept(SwfActionVisitor& visitor)
+{
     visitor.visitWaitForFrame2(*this);
 }
 
-void SwfActionConstantPool::accept(SwfActionVisitor& visitor) {
+void SwfActionConstantPool::accept(SwfActionVisitor& visitor)
+{
     visitor.visitConstantPool(*this);
 }
 
-void SwfActionDefineFunction::accept(SwfActionVisitor& visitor) {
+void SwfActionDefineFunction::accept(SwfActionVisitor& visitor)
+{
     visitor.visitDefineFunction(*this);
 }
 
-void SwfActionWith::accept(SwfActionVisitor& visitor) {
+void SwfActionWith::accept(SwfActionVisitor& visitor)
+{
     visitor.visitWith(*this);
 }
 
-void SwfActionStoreRegister::accept(SwfActionVisitor& visitor) {
+void SwfActionStoreRegister::accept(SwfActionVisitor& visitor)
+{
     visitor.visitStoreRegister(*this);
 }
 
-void SwfActionDefineFunction2::accept(SwfActionVisitor& visitor) {
+void SwfActionDefineFunction2::accept(SwfActionVisitor& visitor)
+{
     visitor.visitDefineFunction2(*this);
 }
 
-void SwfActionTry::accept(SwfActionVisitor& visitor) {
+void SwfActionTry::accept(SwfActionVisitor& visitor)
+{
     visitor.visitTry(*this);
 }
 
@@ -342,109 +361,125 @@ SwfActionWith::~SwfActionWith() = default;
 SwfActionDefineFunction::SwfActionDefineFunction() : SwfAction(SwfActionCode::DefineFunction) {}
 SwfActionDefineFunction::~SwfActionDefineFunction() = default;
 
-SwfPushValue SwfPushValue::fromString(std::string_view text) {
+SwfPushValue SwfPushValue::fromString(std::string_view text)
+{
     SwfPushValue value;
     value.type = String;
     value.text = std::string(text);
     return value;
 }
 
-SwfPushValue SwfPushValue::fromFloat(float number) {
+SwfPushValue SwfPushValue::fromFloat(float number)
+{
     SwfPushValue value;
     value.type = Float;
     value.number = std::bit_cast<uint32_t>(number);
     return value;
 }
 
-SwfPushValue SwfPushValue::fromDouble(double number) {
+SwfPushValue SwfPushValue::fromDouble(double number)
+{
     SwfPushValue value;
     value.type = Double;
     value.number = std::bit_cast<uint64_t>(number);
     return value;
 }
 
-SwfPushValue SwfPushValue::fromInteger(int32_t number) {
+SwfPushValue SwfPushValue::fromInteger(int32_t number)
+{
     SwfPushValue value;
     value.type = Integer;
     value.number = static_cast<uint32_t>(number);
     return value;
 }
 
-SwfPushValue SwfPushValue::fromBoolean(bool flag) {
+SwfPushValue SwfPushValue::fromBoolean(bool flag)
+{
     SwfPushValue value;
     value.type = Boolean;
     value.number = flag ? 1 : 0;
     return value;
 }
 
-SwfPushValue SwfPushValue::fromRegister(uint8_t registerNumber) {
+SwfPushValue SwfPushValue::fromRegister(uint8_t registerNumber)
+{
     SwfPushValue value;
     value.type = Register;
     value.number = registerNumber;
     return value;
 }
 
-SwfPushValue SwfPushValue::fromConstant(uint16_t index) {
+SwfPushValue SwfPushValue::fromConstant(uint16_t index)
+{
     SwfPushValue value;
     value.type = index < 256 ? Constant8 : Constant16;
     value.number = index;
     return value;
 }
 
-SwfPushValue SwfPushValue::null() {
+SwfPushValue SwfPushValue::null()
+{
     SwfPushValue value;
     value.type = Null;
     return value;
 }
 
-SwfPushValue SwfPushValue::undefined() {
+SwfPushValue SwfPushValue::undefined()
+{
     SwfPushValue value;
     value.type = Undefined;
     return value;
 }
 
-float SwfPushValue::asFloat() const {
+float SwfPushValue::asFloat() const
+{
     return std::bit_cast<float>(static_cast<uint32_t>(number));
 }
 
-double SwfPushValue::asDouble() const {
+double SwfPushValue::asDouble() const
+{
     return std::bit_cast<double>(number);
 }
 
-SwfAction* SwfActionList::at(size_t index) const {
+SwfAction* SwfActionList::at(size_t index) const
+{
     return index < actions.size() ? actions[index].get() : nullptr;
 }
 
-SwfAction* SwfActionList::append(std::unique_ptr<SwfAction> action) {
+SwfAction* SwfActionList::append(std::unique_ptr<SwfAction> action)
+{
     if (!action)
         return nullptr;
     actions.push_back(std::move(action));
     return actions.back().get();
 }
 
-SwfAction& SwfActionList::add(uint8_t code) {
+SwfAction& SwfActionList::add(uint8_t code)
+{
     actions.push_back(std::make_unique<SwfAction>(code));
     return *actions.back();
 }
 
-SwfActionPush& SwfActionList::addPushString(std::string_view text) {
+SwfActionPush& SwfActionList::addPushString(std::string_view text)
+{
     auto& push = add<SwfActionPush>();
     push.values.push_back(SwfPushValue::fromString(text));
     return push;
 }
 
-SwfAction& SwfActionList::addSetVariable() {
+SwfAction& SwfActionList::addSetVariable()
+{
     return add(SwfActionCode::SetVariable);
 }
 
-void SwfActionList::insertAll(size_t index, SwfActionList& other) {
+void SwfActionList::insertAll(size_t index, SwfActionList& other)
+{
     if (&other == this)
         return;
     index = std::min(index, actions.size());
-    actions.insert(actions.begin() + static_cast<std::ptrdiff_t>(index),
-                   std::make_move_iterator(other.actions.begin()),
+    actions.insert(actions.begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(other.actions.begin()),
                    std::make_move_iterator(other.actions.end()));
     other.actions.clear();
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -256,7 +256,8 @@ public:
     SwfAction& add(uint8_t code);
     // Appends a new action of class A, to be filled by the caller.
     template <class A>
-    A& add() {
+    A& add()
+    {
         auto action = std::make_unique<A>();
         A& added = *action;
         actions.push_back(std::move(action));
@@ -275,4 +276,4 @@ public:
     std::vector<std::unique_ptr<SwfAction>> actions;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

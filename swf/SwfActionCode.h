@@ -112,4 +112,4 @@ struct SwfActionCode {
     };
 };
 
-} // namespace pagrin
+}  // namespace pagrin

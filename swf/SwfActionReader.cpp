@@ -6,33 +6,54 @@ namespace {
 
 // An object of the payload class of `code`, or null when the library models
 // no long action of that code.
-std::unique_ptr<SwfAction> createLongAction(uint8_t code) {
+std::unique_ptr<SwfAction> createLongAction(uint8_t code)
+{
     switch (code) {
-    case SwfActionCode::GotoFrame: return std::make_unique<SwfActionGotoFrame>();
-    case SwfActionCode::GetURL: return std::make_unique<SwfActionGetURL>();
-    case SwfActionCode::StoreRegister: return std::make_unique<SwfActionStoreRegister>();
-    case SwfActionCode::ConstantPool: return std::make_unique<SwfActionConstantPool>();
-    case SwfActionCode::WaitForFrame: return std::make_unique<SwfActionWaitForFrame>();
-    case SwfActionCode::SetTarget: return std::make_unique<SwfActionSetTarget>();
-    case SwfActionCode::GoToLabel: return std::make_unique<SwfActionGoToLabel>();
-    case SwfActionCode::WaitForFrame2: return std::make_unique<SwfActionWaitForFrame2>();
-    case SwfActionCode::DefineFunction2: return std::make_unique<SwfActionDefineFunction2>();
-    case SwfActionCode::Try: return std::make_unique<SwfActionTry>();
-    case SwfActionCode::With: return std::make_unique<SwfActionWith>();
-    case SwfActionCode::Push: return std::make_unique<SwfActionPush>();
-    case SwfActionCode::Jump: return std::make_unique<SwfActionJump>();
-    case SwfActionCode::GetURL2: return std::make_unique<SwfActionGetURL2>();
-    case SwfActionCode::DefineFunction: return std::make_unique<SwfActionDefineFunction>();
-    case SwfActionCode::If: return std::make_unique<SwfActionIf>();
-    case SwfActionCode::Call: return std::make_unique<SwfActionCall>();
-    case SwfActionCode::GotoFrame2: return std::make_unique<SwfActionGotoFrame2>();
-    default: return nullptr;
+    case SwfActionCode::GotoFrame:
+        return std::make_unique<SwfActionGotoFrame>();
+    case SwfActionCode::GetURL:
+        return std::make_unique<SwfActionGetURL>();
+    case SwfActionCode::StoreRegister:
+        return std::make_unique<SwfActionStoreRegister>();
+    case SwfActionCode::ConstantPool:
+        return std::make_unique<SwfActionConstantPool>();
+    case SwfActionCode::WaitForFrame:
+        return std::make_unique<SwfActionWaitForFrame>();
+    case SwfActionCode::SetTarget:
+        return std::make_unique<SwfActionSetTarget>();
+    case SwfActionCode::GoToLabel:
+        return std::make_unique<SwfActionGoToLabel>();
+    case SwfActionCode::WaitForFrame2:
+        return std::make_unique<SwfActionWaitForFrame2>();
+    case SwfActionCode::DefineFunction2:
+        return std::make_unique<SwfActionDefineFunction2>();
+    case SwfActionCode::Try:
+        return std::make_unique<SwfActionTry>();
+    case SwfActionCode::With:
+        return std::make_unique<SwfActionWith>();
+    case SwfActionCode::Push:
+        return std::make_unique<SwfActionPush>();
+    case SwfActionCode::Jump:
+        return std::make_unique<SwfActionJump>();
+    case SwfActionCode::GetURL2:
+        return std::make_unique<SwfActionGetURL2>();
+    case SwfActionCode::DefineFunction:
+        return std::make_unique<SwfActionDefineFunction>();
+    case SwfActionCode::If:
+        return std::make_unique<SwfActionIf>();
+    case SwfActionCode::Call:
+        return std::make_unique<SwfActionCall>();
+    case SwfActionCode::GotoFrame2:
+        return std::make_unique<SwfActionGotoFrame2>();
+    default:
+        return nullptr;
     }
 }
 
-} // namespace
+}  // namespace
 
-SwfActionReader::SwfActionReader(SwfProfile profile, SwfBuffer* input) : profile_(profile) {
+SwfActionReader::SwfActionReader(SwfProfile profile, SwfBuffer* input) : profile_(profile)
+{
     if (input == nullptr) {
         ownedInput_ = std::make_unique<SwfBuffer>();
         input = ownedInput_.get();
@@ -40,26 +61,29 @@ SwfActionReader::SwfActionReader(SwfProfile profile, SwfBuffer* input) : profile
     input_ = input;
 }
 
-SwfActionReader::SwfActionReader(SwfProfile profile, unsigned depth)
-    : SwfActionReader(profile, nullptr) {
+SwfActionReader::SwfActionReader(SwfProfile profile, unsigned depth) : SwfActionReader(profile, nullptr)
+{
     depth_ = depth;
 }
 
 SwfActionReader::~SwfActionReader() = default;
 
-bool SwfActionReader::setData(const uint8_t* data, size_t length) {
+bool SwfActionReader::setData(const uint8_t* data, size_t length)
+{
     malformed_ = false;
     return input_->setData(data, length);
 }
 
-std::unique_ptr<SwfActionList> SwfActionReader::readActionList() {
+std::unique_ptr<SwfActionList> SwfActionReader::readActionList()
+{
     auto list = std::make_unique<SwfActionList>();
     while (!input_->atEnd())
         list->append(readAction());
     return list;
 }
 
-std::unique_ptr<SwfAction> SwfActionReader::readAction() {
+std::unique_ptr<SwfAction> SwfActionReader::readAction()
+{
     if (input_->atEnd())
         return nullptr;
     input_->clearShortRead();
@@ -94,7 +118,8 @@ std::unique_ptr<SwfAction> SwfActionReader::readAction() {
     return action;
 }
 
-std::unique_ptr<SwfActionList> SwfActionReader::readBody(uint16_t size) {
+std::unique_ptr<SwfActionList> SwfActionReader::readBody(uint16_t size)
+{
     if (input_->remaining() < size) {
         actionCut_ = true;
         return std::make_unique<SwfActionList>();
@@ -112,29 +137,35 @@ std::unique_ptr<SwfActionList> SwfActionReader::readBody(uint16_t size) {
     return body;
 }
 
-void SwfActionReader::visitGotoFrame(SwfActionGotoFrame& action) {
+void SwfActionReader::visitGotoFrame(SwfActionGotoFrame& action)
+{
     action.frame = input_->readU16();
 }
 
-void SwfActionReader::visitGoToLabel(SwfActionGoToLabel& action) {
+void SwfActionReader::visitGoToLabel(SwfActionGoToLabel& action)
+{
     action.label = input_->readString(utf8());
 }
 
-void SwfActionReader::visitWaitForFrame(SwfActionWaitForFrame& action) {
+void SwfActionReader::visitWaitForFrame(SwfActionWaitForFrame& action)
+{
     action.frame = input_->readU16();
     action.skipCount = input_->readU8();
 }
 
-void SwfActionReader::visitGetURL(SwfActionGetURL& action) {
+void SwfActionReader::visitGetURL(SwfActionGetURL& action)
+{
     action.url = input_->readString(utf8());
     action.target = input_->readString(utf8());
 }
 
-void SwfActionReader::visitSetTarget(SwfActionSetTarget& action) {
+void SwfActionReader::visitSetTarget(SwfActionSetTarget& action)
+{
     action.target = input_->readString(utf8());
 }
 
-void SwfActionReader::visitPush(SwfActionPush& action) {
+void SwfActionReader::visitPush(SwfActionPush& action)
+{
     // The values are read from a copy of the record, so the record is
     // consumed whole whatever its values claim.
     uint32_t length = action.length;
@@ -185,35 +216,42 @@ void SwfActionReader::visitPush(SwfActionPush& action) {
 
 void SwfActionReader::visitCall(SwfActionCall&) {}
 
-void SwfActionReader::visitIf(SwfActionIf& action) {
+void SwfActionReader::visitIf(SwfActionIf& action)
+{
     action.branchOffset = static_cast<int16_t>(input_->readU16());
 }
 
-void SwfActionReader::visitJump(SwfActionJump& action) {
+void SwfActionReader::visitJump(SwfActionJump& action)
+{
     action.branchOffset = static_cast<int16_t>(input_->readU16());
 }
 
-void SwfActionReader::visitGetURL2(SwfActionGetURL2& action) {
+void SwfActionReader::visitGetURL2(SwfActionGetURL2& action)
+{
     action.urlFlags = input_->readU8();
 }
 
-void SwfActionReader::visitGotoFrame2(SwfActionGotoFrame2& action) {
+void SwfActionReader::visitGotoFrame2(SwfActionGotoFrame2& action)
+{
     action.gotoFlags = input_->readU8();
     if (action.gotoFlags & SwfActionGotoFrame2::SceneBias)
         action.sceneBias = input_->readU16();
 }
 
-void SwfActionReader::visitWaitForFrame2(SwfActionWaitForFrame2& action) {
+void SwfActionReader::visitWaitForFrame2(SwfActionWaitForFrame2& action)
+{
     action.skipCount = input_->readU8();
 }
 
-void SwfActionReader::visitConstantPool(SwfActionConstantPool& action) {
+void SwfActionReader::visitConstantPool(SwfActionConstantPool& action)
+{
     const uint16_t count = input_->readU16();
     for (uint16_t i = 0; i < count && !input_->shortRead(); ++i)
         action.constants.push_back(input_->readString(utf8()));
 }
 
-void SwfActionReader::visitDefineFunction(SwfActionDefineFunction& action) {
+void SwfActionReader::visitDefineFunction(SwfActionDefineFunction& action)
+{
     action.functionName = input_->readString(utf8());
     const uint16_t count = input_->readU16();
     for (uint16_t i = 0; i < count && !input_->shortRead(); ++i)
@@ -223,17 +261,20 @@ void SwfActionReader::visitDefineFunction(SwfActionDefineFunction& action) {
         action.body = readBody(bodySize);
 }
 
-void SwfActionReader::visitWith(SwfActionWith& action) {
+void SwfActionReader::visitWith(SwfActionWith& action)
+{
     const uint16_t bodySize = input_->readU16();
     if (!input_->shortRead())
         action.body = readBody(bodySize);
 }
 
-void SwfActionReader::visitStoreRegister(SwfActionStoreRegister& action) {
+void SwfActionReader::visitStoreRegister(SwfActionStoreRegister& action)
+{
     action.registerNumber = input_->readU8();
 }
 
-void SwfActionReader::visitDefineFunction2(SwfActionDefineFunction2& action) {
+void SwfActionReader::visitDefineFunction2(SwfActionDefineFunction2& action)
+{
     action.functionName = input_->readString(utf8());
     const uint16_t count = input_->readU16();
     action.registerCount = input_->readU8();
@@ -251,7 +292,8 @@ void SwfActionReader::visitDefineFunction2(SwfActionDefineFunction2& action) {
         action.body = readBody(bodySize);
 }
 
-void SwfActionReader::visitTry(SwfActionTry& action) {
+void SwfActionReader::visitTry(SwfActionTry& action)
+{
     // The record holds the fields only; the three bodies follow it.
     action.tryFlags = input_->readU8();
     const uint16_t trySize = input_->readU16();
@@ -270,4 +312,4 @@ void SwfActionReader::visitTry(SwfActionTry& action) {
         action.finallyBody = readBody(finallySize);
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -78,4 +78,4 @@ private:
     bool actionCut_ = false;  // the action being read ran into the end
 };
 
-} // namespace pagrin
+}  // namespace pagrin

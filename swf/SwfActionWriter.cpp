@@ -2,7 +2,8 @@
 
 namespace pagrin {
 
-SwfActionWriter::SwfActionWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile) {
+SwfActionWriter::SwfActionWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile)
+{
     if (output == nullptr) {
         ownedOutput_ = std::make_unique<SwfBuffer>();
         output = ownedOutput_.get();
@@ -12,7 +13,8 @@ SwfActionWriter::SwfActionWriter(SwfProfile profile, SwfBuffer* output) : profil
 
 SwfActionWriter::~SwfActionWriter() = default;
 
-void SwfActionWriter::writeActions(const SwfActionList* list) {
+void SwfActionWriter::writeActions(const SwfActionList* list)
+{
     if (list == nullptr)
         return;
     for (const auto& action : list->actions) {
@@ -25,52 +27,60 @@ void SwfActionWriter::writeActions(const SwfActionList* list) {
     }
 }
 
-void SwfActionWriter::writeRecord(uint8_t code, const SwfBuffer& payload) {
+void SwfActionWriter::writeRecord(uint8_t code, const SwfBuffer& payload)
+{
     output_->writeU8(code);
     output_->writeU16(static_cast<uint16_t>(payload.size()));
     output_->append(payload);
 }
 
-SwfBuffer SwfActionWriter::writeBody(const SwfActionList* body) const {
+SwfBuffer SwfActionWriter::writeBody(const SwfActionList* body) const
+{
     SwfBuffer buffer;
     SwfActionWriter nested(profile_, &buffer);
     nested.writeActions(body);
     return buffer;
 }
 
-void SwfActionWriter::visitGotoFrame(SwfActionGotoFrame& action) {
+void SwfActionWriter::visitGotoFrame(SwfActionGotoFrame& action)
+{
     SwfBuffer payload;
     payload.writeU16(action.frame);
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitGoToLabel(SwfActionGoToLabel& action) {
+void SwfActionWriter::visitGoToLabel(SwfActionGoToLabel& action)
+{
     SwfBuffer payload;
     payload.writeString(action.label, profile_.utf8Strings != 0);
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitWaitForFrame(SwfActionWaitForFrame& action) {
+void SwfActionWriter::visitWaitForFrame(SwfActionWaitForFrame& action)
+{
     SwfBuffer payload;
     payload.writeU16(action.frame);
     payload.writeU8(action.skipCount);
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitGetURL(SwfActionGetURL& action) {
+void SwfActionWriter::visitGetURL(SwfActionGetURL& action)
+{
     SwfBuffer payload;
     payload.writeString(action.url, profile_.utf8Strings != 0);
     payload.writeString(action.target, profile_.utf8Strings != 0);
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitSetTarget(SwfActionSetTarget& action) {
+void SwfActionWriter::visitSetTarget(SwfActionSetTarget& action)
+{
     SwfBuffer payload;
     payload.writeString(action.target, profile_.utf8Strings != 0);
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitPush(SwfActionPush& action) {
+void SwfActionWriter::visitPush(SwfActionPush& action)
+{
     SwfBuffer payload;
     for (const SwfPushValue& value : action.values) {
         payload.writeU8(value.type);
@@ -102,29 +112,34 @@ void SwfActionWriter::visitPush(SwfActionPush& action) {
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitCall(SwfActionCall& action) {
+void SwfActionWriter::visitCall(SwfActionCall& action)
+{
     writeRecord(action.code, SwfBuffer());
 }
 
-void SwfActionWriter::visitIf(SwfActionIf& action) {
+void SwfActionWriter::visitIf(SwfActionIf& action)
+{
     SwfBuffer payload;
     payload.writeU16(static_cast<uint16_t>(action.branchOffset));
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitJump(SwfActionJump& action) {
+void SwfActionWriter::visitJump(SwfActionJump& action)
+{
     SwfBuffer payload;
     payload.writeU16(static_cast<uint16_t>(action.branchOffset));
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitGetURL2(SwfActionGetURL2& action) {
+void SwfActionWriter::visitGetURL2(SwfActionGetURL2& action)
+{
     SwfBuffer payload;
     payload.writeU8(action.urlFlags);
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitGotoFrame2(SwfActionGotoFrame2& action) {
+void SwfActionWriter::visitGotoFrame2(SwfActionGotoFrame2& action)
+{
     SwfBuffer payload;
     payload.writeU8(action.gotoFlags);
     if (action.gotoFlags & SwfActionGotoFrame2::SceneBias)
@@ -132,13 +147,15 @@ void SwfActionWriter::visitGotoFrame2(SwfActionGotoFrame2& action) {
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitWaitForFrame2(SwfActionWaitForFrame2& action) {
+void SwfActionWriter::visitWaitForFrame2(SwfActionWaitForFrame2& action)
+{
     SwfBuffer payload;
     payload.writeU8(action.skipCount);
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitConstantPool(SwfActionConstantPool& action) {
+void SwfActionWriter::visitConstantPool(SwfActionConstantPool& action)
+{
     SwfBuffer payload;
     payload.writeU16(static_cast<uint16_t>(action.constants.size()));
     for (const std::string& constant : action.constants)
@@ -146,7 +163,8 @@ void SwfActionWriter::visitConstantPool(SwfActionConstantPool& action) {
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitDefineFunction(SwfActionDefineFunction& action) {
+void SwfActionWriter::visitDefineFunction(SwfActionDefineFunction& action)
+{
     const SwfBuffer body = writeBody(action.body.get());
     SwfBuffer payload;
     payload.writeString(action.functionName, profile_.utf8Strings != 0);
@@ -158,7 +176,8 @@ void SwfActionWriter::visitDefineFunction(SwfActionDefineFunction& action) {
     output_->append(body);
 }
 
-void SwfActionWriter::visitWith(SwfActionWith& action) {
+void SwfActionWriter::visitWith(SwfActionWith& action)
+{
     const SwfBuffer body = writeBody(action.body.get());
     SwfBuffer payload;
     payload.writeU16(static_cast<uint16_t>(body.size()));
@@ -166,13 +185,15 @@ void SwfActionWriter::visitWith(SwfActionWith& action) {
     output_->append(body);
 }
 
-void SwfActionWriter::visitStoreRegister(SwfActionStoreRegister& action) {
+void SwfActionWriter::visitStoreRegister(SwfActionStoreRegister& action)
+{
     SwfBuffer payload;
     payload.writeU8(action.registerNumber);
     writeRecord(action.code, payload);
 }
 
-void SwfActionWriter::visitDefineFunction2(SwfActionDefineFunction2& action) {
+void SwfActionWriter::visitDefineFunction2(SwfActionDefineFunction2& action)
+{
     const SwfBuffer body = writeBody(action.body.get());
     SwfBuffer payload;
     payload.writeString(action.functionName, profile_.utf8Strings != 0);
@@ -189,7 +210,8 @@ void SwfActionWriter::visitDefineFunction2(SwfActionDefineFunction2& action) {
     output_->append(body);
 }
 
-void SwfActionWriter::visitTry(SwfActionTry& action) {
+void SwfActionWriter::visitTry(SwfActionTry& action)
+{
     const SwfBuffer tryBody = writeBody(action.tryBody.get());
     const SwfBuffer catchBody = writeBody(action.catchBody.get());
     const SwfBuffer finallyBody = writeBody(action.finallyBody.get());
@@ -210,4 +232,4 @@ void SwfActionWriter::visitTry(SwfActionTry& action) {
     output_->append(finallyBody);
 }
 
-} // namespace pagrin
+}  // namespace pagrin

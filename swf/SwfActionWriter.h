@@ -55,4 +55,4 @@ private:
     SwfBuffer* output_;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -32,7 +32,7 @@ public:
     uint8_t format = 0;
     uint16_t width = 0;
     uint16_t height = 0;
-    uint8_t colorTableSize = 0;  // palette entries; used only with dataCompressed
+    uint8_t colorTableSize = 0;     // palette entries; used only with dataCompressed
     std::vector<SwfColor> palette;  // format 3
     bool hasAlpha = false;
     bool isJpeg = false;
@@ -42,4 +42,4 @@ public:
     std::vector<uint8_t> alphaData;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

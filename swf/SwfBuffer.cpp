@@ -14,7 +14,8 @@
 
 namespace pagrin {
 
-void SwfBuffer::clear() {
+void SwfBuffer::clear()
+{
     std::vector<uint8_t>().swap(bytes_);
     cursor_ = 0;
     pendingBits_ = 0;
@@ -23,7 +24,8 @@ void SwfBuffer::clear() {
     shortRead_ = false;
 }
 
-bool SwfBuffer::setData(const uint8_t* data, size_t length) {
+bool SwfBuffer::setData(const uint8_t* data, size_t length)
+{
     clear();
     if (data == nullptr || length == 0)
         return false;
@@ -31,13 +33,15 @@ bool SwfBuffer::setData(const uint8_t* data, size_t length) {
     return true;
 }
 
-const uint8_t* SwfBuffer::pointerAt(uint32_t offset) const {
+const uint8_t* SwfBuffer::pointerAt(uint32_t offset) const
+{
     if (bytes_.empty() || offset > bytes_.size())
         return nullptr;
     return bytes_.data() + offset;
 }
 
-void SwfBuffer::seek(int64_t offset, SwfSeekOrigin origin) {
+void SwfBuffer::seek(int64_t offset, SwfSeekOrigin origin)
+{
     int64_t base = 0;
     if (origin == SwfSeekOrigin::Current)
         base = cursor_;
@@ -47,16 +51,19 @@ void SwfBuffer::seek(int64_t offset, SwfSeekOrigin origin) {
     cursor_ = static_cast<uint32_t>(target);
 }
 
-void SwfBuffer::skip(uint32_t n) {
+void SwfBuffer::skip(uint32_t n)
+{
     cursor_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(cursor_) + n, bytes_.size()));
 }
 
-void SwfBuffer::readPastEnd() {
+void SwfBuffer::readPastEnd()
+{
     cursor_ = size();
     shortRead_ = true;
 }
 
-uint8_t SwfBuffer::readU8() {
+uint8_t SwfBuffer::readU8()
+{
     pendingBits_ = 0;
     freeBits_ = 0;
     clearReadBits();
@@ -67,7 +74,8 @@ uint8_t SwfBuffer::readU8() {
     return bytes_[cursor_++];
 }
 
-uint16_t SwfBuffer::readU16() {
+uint16_t SwfBuffer::readU16()
+{
     pendingBits_ = 0;
     freeBits_ = 0;
     clearReadBits();
@@ -80,7 +88,8 @@ uint16_t SwfBuffer::readU16() {
     return value;
 }
 
-uint32_t SwfBuffer::readU32() {
+uint32_t SwfBuffer::readU32()
+{
     pendingBits_ = 0;
     freeBits_ = 0;
     clearReadBits();
@@ -95,7 +104,8 @@ uint32_t SwfBuffer::readU32() {
     return value;
 }
 
-uint8_t* SwfBuffer::readBytes(uint8_t* destination, uint32_t length) {
+uint8_t* SwfBuffer::readBytes(uint8_t* destination, uint32_t length)
+{
     if (destination == nullptr)
         return nullptr;
     if (remaining() < length) {
@@ -108,7 +118,8 @@ uint8_t* SwfBuffer::readBytes(uint8_t* destination, uint32_t length) {
     return destination;
 }
 
-std::string SwfBuffer::readString(bool utf8) {
+std::string SwfBuffer::readString(bool utf8)
+{
     pendingBits_ = 0;
     freeBits_ = 0;
     clearReadBits();
@@ -123,7 +134,8 @@ std::string SwfBuffer::readString(bool utf8) {
     return utf8 ? utf8ToAnsi(stored) : stored;
 }
 
-uint32_t SwfBuffer::readBits(unsigned count) {
+uint32_t SwfBuffer::readBits(unsigned count)
+{
     count = std::min(count, 32u);
     uint32_t value = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -142,7 +154,8 @@ uint32_t SwfBuffer::readBits(unsigned count) {
     return value;
 }
 
-int32_t SwfBuffer::readSignedBits(unsigned count) {
+int32_t SwfBuffer::readSignedBits(unsigned count)
+{
     count = std::min(count, 32u);
     const uint32_t raw = readBits(count);
     if (count == 0 || count == 32)
@@ -151,7 +164,8 @@ int32_t SwfBuffer::readSignedBits(unsigned count) {
     return static_cast<int32_t>((raw ^ sign) - sign);
 }
 
-SwfRect SwfBuffer::readRect() {
+SwfRect SwfBuffer::readRect()
+{
     const bool earlier = shortRead_;
     shortRead_ = false;
     clearReadBits();
@@ -168,7 +182,8 @@ SwfRect SwfBuffer::readRect() {
     return rect;
 }
 
-SwfMatrix SwfBuffer::readMatrix() {
+SwfMatrix SwfBuffer::readMatrix()
+{
     const bool earlier = shortRead_;
     shortRead_ = false;
     clearReadBits();
@@ -193,7 +208,8 @@ SwfMatrix SwfBuffer::readMatrix() {
     return matrix;
 }
 
-SwfColorTransform SwfBuffer::readColorTransform(bool withAlpha) {
+SwfColorTransform SwfBuffer::readColorTransform(bool withAlpha)
+{
     const bool earlier = shortRead_;
     shortRead_ = false;
     clearReadBits();
@@ -222,7 +238,8 @@ SwfColorTransform SwfBuffer::readColorTransform(bool withAlpha) {
     return t;
 }
 
-void SwfBuffer::writeU8(uint8_t value) {
+void SwfBuffer::writeU8(uint8_t value)
+{
     if (cursor_ < bytes_.size())
         bytes_[cursor_] = value;
     else
@@ -230,17 +247,20 @@ void SwfBuffer::writeU8(uint8_t value) {
     ++cursor_;
 }
 
-void SwfBuffer::writeU16(uint16_t value) {
+void SwfBuffer::writeU16(uint16_t value)
+{
     writeU8(static_cast<uint8_t>(value));
     writeU8(static_cast<uint8_t>(value >> 8));
 }
 
-void SwfBuffer::writeU32(uint32_t value) {
+void SwfBuffer::writeU32(uint32_t value)
+{
     for (int i = 0; i < 4; ++i)
         writeU8(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-void SwfBuffer::writeBytes(const uint8_t* data, size_t length) {
+void SwfBuffer::writeBytes(const uint8_t* data, size_t length)
+{
     if (data == nullptr || length == 0)
         return;
     if (!bytes_.empty() && data >= bytes_.data() && data < bytes_.data() + bytes_.size()) {
@@ -256,16 +276,19 @@ void SwfBuffer::writeBytes(const uint8_t* data, size_t length) {
     cursor_ = static_cast<uint32_t>(end);
 }
 
-void SwfBuffer::append(const SwfBuffer& other) {
+void SwfBuffer::append(const SwfBuffer& other)
+{
     writeBytes(other.bytes_.data(), other.bytes_.size());
 }
 
-void SwfBuffer::beginBits() {
+void SwfBuffer::beginBits()
+{
     pendingBits_ = 0;
     freeBits_ = 8;
 }
 
-void SwfBuffer::writeBits(uint32_t value, unsigned count) {
+void SwfBuffer::writeBits(uint32_t value, unsigned count)
+{
     count = std::min(count, 32u);
     if (freeBits_ == 0 || freeBits_ > 8)
         beginBits();
@@ -282,17 +305,20 @@ void SwfBuffer::writeBits(uint32_t value, unsigned count) {
     }
 }
 
-void SwfBuffer::writeSignedBits(int32_t value, unsigned count) {
+void SwfBuffer::writeSignedBits(int32_t value, unsigned count)
+{
     writeBits(static_cast<uint32_t>(value), count);
 }
 
-void SwfBuffer::flushBits() {
+void SwfBuffer::flushBits()
+{
     if (freeBits_ != 8 && freeBits_ != 0)
         writeU8(pendingBits_);
     beginBits();
 }
 
-void SwfBuffer::writeColor(SwfColor color, bool withAlpha) {
+void SwfBuffer::writeColor(SwfColor color, bool withAlpha)
+{
     writeU8(color.red);
     writeU8(color.green);
     writeU8(color.blue);
@@ -300,7 +326,8 @@ void SwfBuffer::writeColor(SwfColor color, bool withAlpha) {
         writeU8(color.alpha);
 }
 
-void SwfBuffer::writeString(std::string_view text, bool utf8) {
+void SwfBuffer::writeString(std::string_view text, bool utf8)
+{
     if (utf8) {
         const std::string converted = ansiToUtf8(text);
         writeBytes(reinterpret_cast<const uint8_t*>(converted.data()), converted.size());
@@ -310,7 +337,8 @@ void SwfBuffer::writeString(std::string_view text, bool utf8) {
     writeU8(0);
 }
 
-void SwfBuffer::writeRect(const SwfRect& rect) {
+void SwfBuffer::writeRect(const SwfRect& rect)
+{
     beginBits();
     const unsigned bits = swfSignedBits(swfMaxMagnitude(rect.xMin, rect.xMax, rect.yMin, rect.yMax));
     writeBits(bits, 5);
@@ -321,7 +349,8 @@ void SwfBuffer::writeRect(const SwfRect& rect) {
     flushBits();
 }
 
-void SwfBuffer::writeMatrix(const SwfMatrix& m) {
+void SwfBuffer::writeMatrix(const SwfMatrix& m)
+{
     beginBits();
     const bool hasScale = m.scaleX != 0x10000 || m.scaleY != 0x10000;
     writeBits(hasScale ? 1 : 0, 1);
@@ -346,10 +375,10 @@ void SwfBuffer::writeMatrix(const SwfMatrix& m) {
     flushBits();
 }
 
-void SwfBuffer::writeColorTransform(const SwfColorTransform& t, bool withAlpha) {
+void SwfBuffer::writeColorTransform(const SwfColorTransform& t, bool withAlpha)
+{
     auto term = [](int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(v)); };
-    const int32_t mult[4] = {term(t.redMultiply), term(t.greenMultiply), term(t.blueMultiply),
-                             term(t.alphaMultiply)};
+    const int32_t mult[4] = {term(t.redMultiply), term(t.greenMultiply), term(t.blueMultiply), term(t.alphaMultiply)};
     const int32_t add[4] = {term(t.redAdd), term(t.greenAdd), term(t.blueAdd), term(t.alphaAdd)};
     const int terms = withAlpha ? 4 : 3;
     bool hasAdd = false;
@@ -378,7 +407,8 @@ void SwfBuffer::writeColorTransform(const SwfColorTransform& t, bool withAlpha) 
 
 namespace {
 
-bool writeAll(int fd, const uint8_t* data, size_t length) {
+bool writeAll(int fd, const uint8_t* data, size_t length)
+{
     while (length > 0) {
         const ssize_t written = ::write(fd, data, length);
         if (written < 0) {
@@ -397,7 +427,8 @@ bool writeAll(int fd, const uint8_t* data, size_t length) {
 // A fresh file beside `path`: same folder, so that the final rename stays on
 // one file system. Created with mode 0666 so the umask applies as for any
 // other file the program writes.
-int createTemporaryBeside(const std::string& path, std::string& temporaryPath) {
+int createTemporaryBeside(const std::string& path, std::string& temporaryPath)
+{
     static std::atomic<unsigned> counter{0};
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -405,8 +436,8 @@ int createTemporaryBeside(const std::string& path, std::string& temporaryPath) {
     std::random_device seed;
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%ld-%u-%08x.tmp", static_cast<long>(::getpid()),
-                      counter.fetch_add(1), static_cast<unsigned>(seed()));
+        std::snprintf(suffix, sizeof suffix, ".%ld-%u-%08x.tmp", static_cast<long>(::getpid()), counter.fetch_add(1),
+                      static_cast<unsigned>(seed()));
         temporaryPath = folder + "." + name + suffix;
         const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -415,9 +446,10 @@ int createTemporaryBeside(const std::string& path, std::string& temporaryPath) {
     return -1;
 }
 
-} // namespace
+}  // namespace
 
-bool SwfBuffer::saveToFile(const std::string& path) const {
+bool SwfBuffer::saveToFile(const std::string& path) const
+{
     if (bytes_.empty() || path.empty() || path.back() == '/')
         return false;
     std::string temporaryPath;
@@ -435,4 +467,4 @@ bool SwfBuffer::saveToFile(const std::string& path) const {
     return ok;
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -101,7 +101,11 @@ public:
 
 private:
     void readPastEnd();
-    void clearReadBits() { readByte_ = 0; unreadBits_ = 0; }
+    void clearReadBits()
+    {
+        readByte_ = 0;
+        unreadBits_ = 0;
+    }
 
     std::vector<uint8_t> bytes_;
     uint32_t cursor_ = 0;
@@ -115,4 +119,4 @@ private:
     bool shortRead_ = false;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -31,8 +31,7 @@ std::unique_ptr<SwfGenericTag> swfFrameLabel(std::string_view label);
 // A tag whose body is one u16: RemoveObject2 (code 28) and its depth.
 class SwfRemoveObject2 : public SwfTag {
 public:
-    explicit SwfRemoveObject2(uint16_t depthValue = 0)
-        : SwfTag(SwfTagCode::RemoveObject2), depth(depthValue) {}
+    explicit SwfRemoveObject2(uint16_t depthValue = 0) : SwfTag(SwfTagCode::RemoveObject2), depth(depthValue) {}
     bool isSpriteControl() const override { return true; }
     void accept(SwfTagVisitor& visitor) override;
 
@@ -43,7 +42,9 @@ public:
 class SwfSetBackgroundColor : public SwfTag {
 public:
     explicit SwfSetBackgroundColor(SwfColor colorValue = SwfColor())
-        : SwfTag(SwfTagCode::SetBackgroundColor), color(colorValue) {}
+        : SwfTag(SwfTagCode::SetBackgroundColor), color(colorValue)
+    {
+    }
     void accept(SwfTagVisitor& visitor) override;
 
     SwfColor color;
@@ -52,8 +53,7 @@ public:
 // DoInitAction (code 59): actions run once for the sprite `spriteId`.
 class SwfDoInitAction : public SwfTag {
 public:
-    explicit SwfDoInitAction(uint16_t spriteIdValue = 0,
-                             std::unique_ptr<SwfActionList> actionList = nullptr);
+    explicit SwfDoInitAction(uint16_t spriteIdValue = 0, std::unique_ptr<SwfActionList> actionList = nullptr);
     ~SwfDoInitAction() override;
     void accept(SwfTagVisitor& visitor) override;
 
@@ -61,4 +61,4 @@ public:
     std::unique_ptr<SwfActionList> actions;  // must end with End; null writes none
 };
 
-} // namespace pagrin
+}  // namespace pagrin

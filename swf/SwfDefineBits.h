@@ -60,4 +60,4 @@ public:
     std::unique_ptr<SwfBitmap> bitmap;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

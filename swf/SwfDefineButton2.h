@@ -44,7 +44,8 @@ struct SwfButtonCondAction {
 
 // The condition bits of a press of the key `keyCode` (1 to 127): a player
 // reads the key code from bits 1 to 7 of the second condition byte.
-constexpr uint16_t swfKeyPressCondition(uint8_t keyCode) {
+constexpr uint16_t swfKeyPressCondition(uint8_t keyCode)
+{
     return static_cast<uint16_t>((keyCode & 0x7F) << 1);
 }
 
@@ -59,4 +60,4 @@ public:
     std::vector<SwfButtonCondAction> condActions;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

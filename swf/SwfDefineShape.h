@@ -28,9 +28,8 @@ protected:
 // shape hasAlpha. No style limit; 255 styles and more use the 0xFF escape.
 class SwfDefineShape2 : public SwfDefineShape {
 public:
-    explicit SwfDefineShape2(std::unique_ptr<SwfShape> ownedShape,
-                             uint16_t tagCode = SwfTagCode::DefineShape2);
+    explicit SwfDefineShape2(std::unique_ptr<SwfShape> ownedShape, uint16_t tagCode = SwfTagCode::DefineShape2);
     void accept(SwfTagVisitor& visitor) override;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -21,4 +21,4 @@ public:
     std::unique_ptr<SwfMovie> timeline;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

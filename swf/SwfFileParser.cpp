@@ -9,7 +9,8 @@
 
 namespace pagrin {
 
-size_t SwfFile::countTags(uint16_t code) const {
+size_t SwfFile::countTags(uint16_t code) const
+{
     size_t count = 0;
     for (const SwfFileTag& tag : tags) {
         if (tag.code == code)
@@ -18,7 +19,8 @@ size_t SwfFile::countTags(uint16_t code) const {
     return count;
 }
 
-const SwfFileTag* SwfFile::findTag(uint16_t code, size_t nth) const {
+const SwfFileTag* SwfFile::findTag(uint16_t code, size_t nth) const
+{
     for (const SwfFileTag& tag : tags) {
         if (tag.code == code && nth-- == 0)
             return &tag;
@@ -28,15 +30,17 @@ const SwfFileTag* SwfFile::findTag(uint16_t code, size_t nth) const {
 
 namespace {
 
-std::optional<SwfFile> refuse(std::string* reason, std::string why) {
+std::optional<SwfFile> refuse(std::string* reason, std::string why)
+{
     if (reason != nullptr)
         *reason = std::move(why);
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<SwfFile> swfParseFile(std::span<const uint8_t> bytes, std::string* reason) {
+std::optional<SwfFile> swfParseFile(std::span<const uint8_t> bytes, std::string* reason)
+{
     if (bytes.size() < 8)
         return refuse(reason, "the file is too short for a SWF header");
     SwfFile file;
@@ -52,8 +56,8 @@ std::optional<SwfFile> swfParseFile(std::span<const uint8_t> bytes, std::string*
     file.version = header.readU8();
     file.fileLength = header.readU32();
     if (file.fileLength != bytes.size())
-        return refuse(reason, "the file length field says " + std::to_string(file.fileLength) +
-                                  " bytes, the file has " + std::to_string(bytes.size()));
+        return refuse(reason, "the file length field says " + std::to_string(file.fileLength) + " bytes, the file has "
+                                  + std::to_string(bytes.size()));
     file.frameRect = header.readRect();
     file.frameRate = header.readU16();
     file.frameCount = header.readU16();
@@ -73,17 +77,18 @@ std::optional<SwfFile> swfParseFile(std::span<const uint8_t> bytes, std::string*
         ended = record.code == SwfTagCode::End;
     }
     if (records.cutShort())
-        return refuse(reason, "the tag record at byte " +
-                                  std::to_string(file.headerSize + records.position()) + " is cut short");
+        return refuse(reason, "the tag record at byte " + std::to_string(file.headerSize + records.position())
+                                  + " is cut short");
     if (!ended)
         return refuse(reason, "the tag stream does not end with an End tag");
     if (!records.atEnd())
-        return refuse(reason, std::to_string(bytes.size() - file.headerSize - records.position()) +
-                                  " bytes follow the End tag");
+        return refuse(reason, std::to_string(bytes.size() - file.headerSize - records.position())
+                                  + " bytes follow the End tag");
     return file;
 }
 
-std::optional<SwfFile> swfReadFile(const std::string& path, std::string* reason) {
+std::optional<SwfFile> swfReadFile(const std::string& path, std::string* reason)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return refuse(reason, "cannot open " + path);
@@ -93,4 +98,4 @@ std::optional<SwfFile> swfReadFile(const std::string& path, std::string* reason)
     return swfParseFile(bytes, reason);
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -25,9 +25,9 @@ struct SwfFile {
     uint8_t version = 0;
     uint32_t fileLength = 0;
     SwfRect frameRect;
-    uint16_t frameRate = 0;   // 8.8 fixed point
+    uint16_t frameRate = 0;  // 8.8 fixed point
     uint16_t frameCount = 0;
-    size_t headerSize = 0;    // bytes before the first tag record
+    size_t headerSize = 0;         // bytes before the first tag record
     std::vector<SwfFileTag> tags;  // in file order, the End tag included
 
     // The number of tags of `code`, and the n-th of them (0-based) or null.
@@ -43,4 +43,4 @@ std::optional<SwfFile> swfParseFile(std::span<const uint8_t> bytes, std::string*
 // The same for the file at `path`; an unreadable file is refused too.
 std::optional<SwfFile> swfReadFile(const std::string& path, std::string* reason = nullptr);
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -2,18 +2,20 @@
 
 namespace pagrin {
 
-SwfMovie::SwfMovie()
-    : profile_(SwfProfile::fromCode(SwfProfile::version4Local)), frameRect_(0, 0, 11000, 8000) {
+SwfMovie::SwfMovie() : profile_(SwfProfile::version4Local()), frameRect_(0, 0, 550 * twipsPerPixel, 400 * twipsPerPixel)
+{
     tags_.reserve(1000);
 }
 
 SwfMovie::~SwfMovie() = default;
 
-SwfTag* SwfMovie::tagAt(size_t index) const {
+SwfTag* SwfMovie::tagAt(size_t index) const
+{
     return index < tags_.size() ? tags_[index].get() : nullptr;
 }
 
-uint16_t SwfMovie::addTag(std::unique_ptr<SwfTag> tag, bool assignId) {
+uint16_t SwfMovie::addTag(std::unique_ptr<SwfTag> tag, bool assignId)
+{
     if (!tag)
         return 0;
     uint16_t id = 0;
@@ -29,14 +31,16 @@ uint16_t SwfMovie::addTag(std::unique_ptr<SwfTag> tag, bool assignId) {
     return id;
 }
 
-std::unique_ptr<SwfTag> SwfMovie::replaceTagAt(size_t index, std::unique_ptr<SwfTag> tag) {
+std::unique_ptr<SwfTag> SwfMovie::replaceTagAt(size_t index, std::unique_ptr<SwfTag> tag)
+{
     if (!tag || index >= tags_.size())
         return nullptr;
     tags_[index].swap(tag);
     return tag;
 }
 
-uint16_t SwfMovie::frameCount() const {
+uint16_t SwfMovie::frameCount() const
+{
     uint32_t count = 0;
     for (const auto& tag : tags_) {
         if (tag && tag->code == SwfTagCode::ShowFrame && count < 0xFFFF)
@@ -45,4 +49,4 @@ uint16_t SwfMovie::frameCount() const {
     return static_cast<uint16_t>(count);
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -14,7 +14,7 @@ namespace pagrin {
 
 class SwfMovie {
 public:
-    // Profile of code 1024, frame 550 x 400 pixels (0..11000, 0..8000 twips),
+    // Profile version4Local, frame 550 x 400 pixels (0..11000, 0..8000 twips),
     // 12 frames per second, next character identifier 1, room for 1000 tags.
     SwfMovie();
     virtual ~SwfMovie();
@@ -56,4 +56,4 @@ private:
     std::vector<std::unique_ptr<SwfTag>> tags_;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -6,15 +6,18 @@
 namespace pagrin {
 
 struct SwfProfile {
-    // Profile codes: 1024 (0x400) version 4, local strings; 1025 (0x401)
-    // version 4, UTF-8 strings, the profile of every exported movie; 1792
-    // (0x700) version 7, UTF-8 strings. None selects the compressed form.
-    static constexpr uint16_t version4Local = 0x400;
-    static constexpr uint16_t version4Utf8 = 0x401;
-    static constexpr uint16_t version7Utf8 = 0x700;
+    // The profiles by name; none selects the compressed form.
+    // Version 4 with strings in the local code page.
+    static constexpr SwfProfile version4Local() { return SwfProfile{0, 4, 0}; }
+    // Version 4 with UTF-8 strings: what the Flash Lite 1.1 player reads, and
+    // the profile of every exported movie.
+    static constexpr SwfProfile flashLite11() { return SwfProfile{0, 4, 1}; }
+    // Version 7 with UTF-8 strings.
+    static constexpr SwfProfile version7Utf8() { return SwfProfile{0, 7, 1}; }
 
-    // The profile of a known code; any other code gives `unchanged` (an
-    // all-zero profile when not given).
+    // The same by number: 1024 (0x400) version4Local, 1025 (0x401)
+    // flashLite11, 1792 (0x700) version7Utf8. Any other code gives
+    // `unchanged` (an all-zero profile when not given).
     static SwfProfile fromCode(uint16_t code);
     static SwfProfile fromCode(uint16_t code, SwfProfile unchanged);
     static bool isKnownCode(uint16_t code);
@@ -26,4 +29,4 @@ struct SwfProfile {
     bool operator==(const SwfProfile&) const = default;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -4,7 +4,8 @@
 
 namespace pagrin {
 
-SwfFillStyle SwfFillStyle::bitmap(uint16_t bitmapId, const SwfMatrix& matrix, uint8_t type) {
+SwfFillStyle SwfFillStyle::bitmap(uint16_t bitmapId, const SwfMatrix& matrix, uint8_t type)
+{
     SwfFillStyle style;
     style.type = type;
     style.color = SwfColor{0, 0, 0, 255};
@@ -13,24 +14,28 @@ SwfFillStyle SwfFillStyle::bitmap(uint16_t bitmapId, const SwfMatrix& matrix, ui
     return style;
 }
 
-SwfFillStyle SwfFillStyle::solid(SwfColor color) {
+SwfFillStyle SwfFillStyle::solid(SwfColor color)
+{
     SwfFillStyle style;
     style.type = Solid;
     style.color = color;
     return style;
 }
 
-int SwfShape::addFillStyle(const SwfFillStyle& style) {
+int SwfShape::addFillStyle(const SwfFillStyle& style)
+{
     fillStyles.push_back(style);
     return static_cast<int>(fillStyles.size());
 }
 
-int SwfShape::addLineStyle(const SwfLineStyle& style) {
+int SwfShape::addLineStyle(const SwfLineStyle& style)
+{
     lineStyles.push_back(style);
     return static_cast<int>(lineStyles.size());
 }
 
-void SwfShape::addStyleChange(int32_t fillStyle0, int32_t fillStyle1, int32_t lineStyle) {
+void SwfShape::addStyleChange(int32_t fillStyle0, int32_t fillStyle1, int32_t lineStyle)
+{
     auto record = std::make_unique<SwfShapeRecord>();
     record->kind = SwfShapeRecord::StyleChange;
     if (fillStyle0 != -1) {
@@ -48,8 +53,9 @@ void SwfShape::addStyleChange(int32_t fillStyle0, int32_t fillStyle1, int32_t li
     records.push_back(std::move(record));
 }
 
-void SwfShape::addMoveStyleChange(int32_t moveX, int32_t moveY, int32_t fillStyle0,
-                                  int32_t fillStyle1, int32_t lineStyle) {
+void SwfShape::addMoveStyleChange(int32_t moveX, int32_t moveY, int32_t fillStyle0, int32_t fillStyle1,
+                                  int32_t lineStyle)
+{
     addStyleChange(fillStyle0, fillStyle1, lineStyle);
     SwfShapeRecord& record = *records.back();
     record.changeFlags |= SwfShapeRecord::MoveTo;
@@ -57,7 +63,8 @@ void SwfShape::addMoveStyleChange(int32_t moveX, int32_t moveY, int32_t fillStyl
     record.moveY = moveY;
 }
 
-void SwfShape::addStraightEdge(int32_t x, int32_t y) {
+void SwfShape::addStraightEdge(int32_t x, int32_t y)
+{
     auto record = std::make_unique<SwfShapeRecord>();
     record->kind = SwfShapeRecord::StraightEdge;
     record->endX = x;
@@ -65,7 +72,8 @@ void SwfShape::addStraightEdge(int32_t x, int32_t y) {
     records.push_back(std::move(record));
 }
 
-void SwfShape::addCurvedEdge(int32_t controlX, int32_t controlY, int32_t anchorX, int32_t anchorY) {
+void SwfShape::addCurvedEdge(int32_t controlX, int32_t controlY, int32_t anchorX, int32_t anchorY)
+{
     auto record = std::make_unique<SwfShapeRecord>();
     record->kind = SwfShapeRecord::CurvedEdge;
     record->controlX = controlX;
@@ -75,16 +83,19 @@ void SwfShape::addCurvedEdge(int32_t controlX, int32_t controlY, int32_t anchorX
     records.push_back(std::move(record));
 }
 
-void SwfShape::addRecord(std::unique_ptr<SwfShapeRecord> record) {
+void SwfShape::addRecord(std::unique_ptr<SwfShapeRecord> record)
+{
     if (record)
         records.push_back(std::move(record));
 }
 
-const SwfShapeRecord* SwfShape::recordAt(size_t index) const {
+const SwfShapeRecord* SwfShape::recordAt(size_t index) const
+{
     return index < records.size() ? records[index].get() : nullptr;
 }
 
-SwfRect SwfShape::bounds() const {
+SwfRect SwfShape::bounds() const
+{
     int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
     // The pen starts at the origin. A move before anything is drawn starts the
     // box afresh; once an edge has been drawn from the origin, the origin
@@ -124,4 +135,4 @@ SwfRect SwfShape::bounds() const {
     return SwfRect(minX, minY, maxX, maxY);
 }
 
-} // namespace pagrin
+}  // namespace pagrin

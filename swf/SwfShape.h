@@ -98,8 +98,7 @@ public:
     // value selects it (flags FillStyle0, FillStyle1, LineStyle).
     void addStyleChange(int32_t fillStyle0, int32_t fillStyle1, int32_t lineStyle);
     // The same with a move of the pen to (moveX, moveY) first (MoveTo).
-    void addMoveStyleChange(int32_t moveX, int32_t moveY, int32_t fillStyle0, int32_t fillStyle1,
-                            int32_t lineStyle);
+    void addMoveStyleChange(int32_t moveX, int32_t moveY, int32_t fillStyle0, int32_t fillStyle1, int32_t lineStyle);
     void addStraightEdge(int32_t x, int32_t y);
     void addCurvedEdge(int32_t controlX, int32_t controlY, int32_t anchorX, int32_t anchorY);
     void addRecord(std::unique_ptr<SwfShapeRecord> record);
@@ -121,4 +120,4 @@ public:
     std::vector<std::unique_ptr<SwfShapeRecord>> records;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -4,7 +4,8 @@
 
 namespace pagrin {
 
-SwfShapeWriter::SwfShapeWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile) {
+SwfShapeWriter::SwfShapeWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile)
+{
     if (output == nullptr) {
         ownedOutput_ = std::make_unique<SwfBuffer>();
         output = ownedOutput_.get();
@@ -14,7 +15,8 @@ SwfShapeWriter::SwfShapeWriter(SwfProfile profile, SwfBuffer* output) : profile_
 
 SwfShapeWriter::~SwfShapeWriter() = default;
 
-void SwfShapeWriter::writeStyleCount(size_t count, bool extended) {
+void SwfShapeWriter::writeStyleCount(size_t count, bool extended)
+{
     if (extended && count >= 255) {
         output_->writeU8(0xFF);
         output_->writeU16(static_cast<uint16_t>(count));
@@ -23,8 +25,8 @@ void SwfShapeWriter::writeStyleCount(size_t count, bool extended) {
     }
 }
 
-void SwfShapeWriter::writeFillStyles(const std::vector<SwfFillStyle>& styles, bool withAlpha,
-                                     bool extended) {
+void SwfShapeWriter::writeFillStyles(const std::vector<SwfFillStyle>& styles, bool withAlpha, bool extended)
+{
     writeStyleCount(styles.size(), extended);
     for (const SwfFillStyle& style : styles) {
         output_->writeU8(style.type);
@@ -54,8 +56,8 @@ void SwfShapeWriter::writeFillStyles(const std::vector<SwfFillStyle>& styles, bo
     }
 }
 
-void SwfShapeWriter::writeLineStyles(const std::vector<SwfLineStyle>& styles, bool withAlpha,
-                                     bool extended) {
+void SwfShapeWriter::writeLineStyles(const std::vector<SwfLineStyle>& styles, bool withAlpha, bool extended)
+{
     writeStyleCount(styles.size(), extended);
     for (const SwfLineStyle& style : styles) {
         output_->writeU16(style.width);
@@ -63,7 +65,8 @@ void SwfShapeWriter::writeLineStyles(const std::vector<SwfLineStyle>& styles, bo
     }
 }
 
-void SwfShapeWriter::writeGradient(const SwfGradient* gradient, bool withAlpha, bool focal) {
+void SwfShapeWriter::writeGradient(const SwfGradient* gradient, bool withAlpha, bool focal)
+{
     if (gradient == nullptr) {
         output_->writeU8(0);
         if (focal)
@@ -81,12 +84,14 @@ void SwfShapeWriter::writeGradient(const SwfGradient* gradient, bool withAlpha, 
 
 namespace {
 
-uint32_t magnitude(int32_t v) {
+uint32_t magnitude(int32_t v)
+{
     return v < 0 ? static_cast<uint32_t>(-static_cast<int64_t>(v)) : static_cast<uint32_t>(v);
 }
 
 // Bits for the deltas of an edge: from the largest magnitude, at least 2.
-unsigned edgeBits(std::initializer_list<int32_t> deltas) {
+unsigned edgeBits(std::initializer_list<int32_t> deltas)
+{
     int32_t largest = 0;
     for (int32_t d : deltas) {
         if (magnitude(d) > magnitude(largest))
@@ -97,7 +102,8 @@ unsigned edgeBits(std::initializer_list<int32_t> deltas) {
 
 constexpr int64_t maxEdgeDelta = 65535;
 
-void writeStraightEdge(SwfBuffer& out, int32_t dx, int32_t dy) {
+void writeStraightEdge(SwfBuffer& out, int32_t dx, int32_t dy)
+{
     const unsigned bits = edgeBits({dx, dy});
     out.writeBits(1, 1);
     out.writeBits(1, 1);
@@ -115,9 +121,10 @@ void writeStraightEdge(SwfBuffer& out, int32_t dx, int32_t dy) {
     }
 }
 
-} // namespace
+}  // namespace
 
-void SwfShapeWriter::writeShapeRecords(const SwfShape& shape, unsigned fillBits, unsigned lineBits) {
+void SwfShapeWriter::writeShapeRecords(const SwfShape& shape, unsigned fillBits, unsigned lineBits)
+{
     SwfBuffer& out = *output_;
     out.beginBits();
     out.writeBits(fillBits, 4);
@@ -193,7 +200,8 @@ void SwfShapeWriter::writeShapeRecords(const SwfShape& shape, unsigned fillBits,
     out.flushBits();
 }
 
-void SwfShapeWriter::writeShapeWithStyle(const SwfShape& shape, bool extended) {
+void SwfShapeWriter::writeShapeWithStyle(const SwfShape& shape, bool extended)
+{
     const bool withAlpha = shape.hasAlpha != 0;
     writeFillStyles(shape.fillStyles, withAlpha, extended);
     writeLineStyles(shape.lineStyles, withAlpha, extended);
@@ -201,4 +209,4 @@ void SwfShapeWriter::writeShapeWithStyle(const SwfShape& shape, bool extended) {
                       swfUnsignedBits(static_cast<uint32_t>(shape.lineStyles.size())));
 }
 
-} // namespace pagrin
+}  // namespace pagrin

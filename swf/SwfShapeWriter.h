@@ -39,4 +39,4 @@ private:
     SwfBuffer* output_;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -88,8 +88,8 @@ public:
     ~SwfPlaceObject2() override;
 
     // Places a character at `depth`, translated: flags HasCharacter|HasMatrix.
-    static std::unique_ptr<SwfPlaceObject2> place(uint16_t characterId, int32_t translateX,
-                                                  int32_t translateY, uint16_t depth);
+    static std::unique_ptr<SwfPlaceObject2> place(uint16_t characterId, int32_t translateX, int32_t translateY,
+                                                  uint16_t depth);
     // Exchanges the character at `depth`, keeping the placement: flags
     // Move|HasCharacter.
     static std::unique_ptr<SwfPlaceObject2> replace(uint16_t characterId, uint16_t depth);
@@ -103,7 +103,7 @@ public:
     SwfMatrix matrix;
     SwfColorTransform colorTransform;  // written with alpha
     uint16_t ratio = 0;
-    std::string name;  // local text; converted by the writer's profile
+    std::string name;                            // local text; converted by the writer's profile
     std::unique_ptr<SwfActionList> clipActions;  // held, never written
 };
 
@@ -120,4 +120,4 @@ public:
     std::unique_ptr<SwfActionList> actions;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

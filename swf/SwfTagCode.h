@@ -51,4 +51,4 @@ bool swfIsDefinitionCode(uint16_t code);
 // 19, 26, 28, 43, 45.
 bool swfIsSpriteControlCode(uint16_t code);
 
-} // namespace pagrin
+}  // namespace pagrin

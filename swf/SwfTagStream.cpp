@@ -4,7 +4,8 @@
 
 namespace pagrin {
 
-bool SwfTagRecordReader::next(SwfTagRecord& record) {
+bool SwfTagRecordReader::next(SwfTagRecord& record)
+{
     if (atEnd() || cutShort_)
         return false;
     const size_t left = bytes_.size() - position_;
@@ -37,13 +38,14 @@ bool SwfTagRecordReader::next(SwfTagRecord& record) {
     return true;
 }
 
-SwfTagStreamResult swfReadTagStream(std::span<const uint8_t> bytes, SwfMovie& movie) {
+SwfTagStreamResult swfReadTagStream(std::span<const uint8_t> bytes, SwfMovie& movie)
+{
     SwfTagStreamResult result;
     SwfTagRecordReader reader(bytes);
     SwfTagRecord record;
     while (reader.next(record)) {
-        auto tag = std::make_unique<SwfRawTag>(
-            record.code, std::vector<uint8_t>(record.body, record.body + record.length));
+        auto tag =
+            std::make_unique<SwfRawTag>(record.code, std::vector<uint8_t>(record.body, record.body + record.length));
         movie.addTag(std::move(tag), true);
         ++result.tagCount;
     }
@@ -57,4 +59,4 @@ SwfTagStreamResult swfReadTagStream(std::span<const uint8_t> bytes, SwfMovie& mo
     return result;
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -19,9 +19,9 @@ namespace pagrin {
 // One record inside the bytes given to the splitter; `body` points into them.
 struct SwfTagRecord {
     uint16_t code = 0;
-    uint32_t length = 0;       // declared body length
-    size_t offset = 0;         // where the record header starts
-    uint8_t headerSize = 0;    // 2 (short form) or 6 (long form)
+    uint32_t length = 0;     // declared body length
+    size_t offset = 0;       // where the record header starts
+    uint8_t headerSize = 0;  // 2 (short form) or 6 (long form)
     const uint8_t* body = nullptr;
 
     std::span<const uint8_t> bodyBytes() const { return {body, length}; }
@@ -46,10 +46,10 @@ private:
 };
 
 struct SwfTagStreamResult {
-    size_t tagCount = 0;   // records added to the movie
-    size_t bytesRead = 0;  // bytes of those whole records
-    bool complete = false; // every byte belonged to a whole record
-    std::string reason;    // why the stream did not end cleanly, else empty
+    size_t tagCount = 0;    // records added to the movie
+    size_t bytesRead = 0;   // bytes of those whole records
+    bool complete = false;  // every byte belonged to a whole record
+    std::string reason;     // why the stream did not end cleanly, else empty
 };
 
 // Adds every whole record, in order, as a SwfRawTag (code, declared length,
@@ -57,4 +57,4 @@ struct SwfTagStreamResult {
 // receive the movie's next identifiers. A record cut short is not added.
 SwfTagStreamResult swfReadTagStream(std::span<const uint8_t> bytes, SwfMovie& movie);
 
-} // namespace pagrin
+}  // namespace pagrin

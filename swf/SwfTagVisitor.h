@@ -55,4 +55,4 @@ public:
     virtual ~SwfTagVisitor() = default;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -9,7 +9,8 @@ namespace pagrin {
 namespace {
 
 // Decodes well-formed UTF-8 into code points; no value for anything else.
-std::optional<std::vector<char32_t>> decodeUtf8(std::string_view text) {
+std::optional<std::vector<char32_t>> decodeUtf8(std::string_view text)
+{
     std::vector<char32_t> points;
     points.reserve(text.size());
     size_t i = 0;
@@ -53,7 +54,8 @@ std::optional<std::vector<char32_t>> decodeUtf8(std::string_view text) {
     return points;
 }
 
-std::string encodeUtf8(const std::vector<char32_t>& points) {
+std::string encodeUtf8(const std::vector<char32_t>& points)
+{
     std::string out;
     out.reserve(points.size());
     for (char32_t p : points) {
@@ -78,14 +80,16 @@ std::string encodeUtf8(const std::vector<char32_t>& points) {
 
 // Both sides of the UTF-8 conversions are UTF-8 here, so a conversion is a
 // check that the text is well formed, re-encoded from its code points.
-std::string recodeUtf8(std::string_view text) {
+std::string recodeUtf8(std::string_view text)
+{
     auto points = decodeUtf8(text);
     return points ? encodeUtf8(*points) : std::string();
 }
 
-} // namespace
+}  // namespace
 
-std::u16string ansiToWide(std::string_view text) {
+std::u16string ansiToWide(std::string_view text)
+{
     auto points = decodeUtf8(text);
     if (!points)
         return {};
@@ -103,7 +107,8 @@ std::u16string ansiToWide(std::string_view text) {
     return out;
 }
 
-std::string wideToAnsi(std::u16string_view text) {
+std::string wideToAnsi(std::u16string_view text)
+{
     std::vector<char32_t> points;
     points.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -125,12 +130,14 @@ std::string wideToAnsi(std::u16string_view text) {
     return encodeUtf8(points);
 }
 
-std::string utf8ToAnsi(std::string_view text) {
+std::string utf8ToAnsi(std::string_view text)
+{
     return recodeUtf8(text);
 }
 
-std::string ansiToUtf8(std::string_view text) {
+std::string ansiToUtf8(std::string_view text)
+{
     return recodeUtf8(text);
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -27,4 +27,4 @@ std::string utf8ToAnsi(std::string_view text);
 // character beyond U+FFFF stays one four-byte sequence.
 std::string ansiToUtf8(std::string_view text);
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -109,4 +109,4 @@ public:
     std::string initialText;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -6,12 +6,17 @@
 
 namespace pagrin {
 
+// Lengths in a movie are twips; one pixel of the player's screen is 20 of them.
+inline constexpr int32_t twipsPerPixel = 20;
+
 // A rectangle in twips. The constructor takes the corners as
 // (xMin, yMin, xMax, yMax); the fields are stored in file order.
 struct SwfRect {
     SwfRect() = default;
     SwfRect(int32_t xMinValue, int32_t yMinValue, int32_t xMaxValue, int32_t yMaxValue)
-        : xMin(xMinValue), xMax(xMaxValue), yMin(yMinValue), yMax(yMaxValue) {}
+        : xMin(xMinValue), xMax(xMaxValue), yMin(yMinValue), yMax(yMaxValue)
+    {
+    }
 
     int32_t xMin = 0;
     int32_t xMax = 0;
@@ -24,10 +29,12 @@ struct SwfRect {
 // Scale and rotate terms are 16.16 fixed point, translations twips.
 struct SwfMatrix {
     SwfMatrix() = default;
-    SwfMatrix(int32_t scaleXValue, int32_t scaleYValue, int32_t rotateSkew0Value,
-              int32_t rotateSkew1Value, int32_t translateXValue, int32_t translateYValue)
-        : scaleX(scaleXValue), scaleY(scaleYValue), rotateSkew0(rotateSkew0Value),
-          rotateSkew1(rotateSkew1Value), translateX(translateXValue), translateY(translateYValue) {}
+    SwfMatrix(int32_t scaleXValue, int32_t scaleYValue, int32_t rotateSkew0Value, int32_t rotateSkew1Value,
+              int32_t translateXValue, int32_t translateYValue)
+        : scaleX(scaleXValue), scaleY(scaleYValue), rotateSkew0(rotateSkew0Value), rotateSkew1(rotateSkew1Value),
+          translateX(translateXValue), translateY(translateYValue)
+    {
+    }
 
     static SwfMatrix identity() { return SwfMatrix(); }
     static SwfMatrix translation(int32_t x, int32_t y) { return SwfMatrix(0x10000, 0x10000, 0, 0, x, y); }
@@ -69,9 +76,15 @@ struct SwfColor {
 };
 
 // Integer to 16.16 fixed point.
-constexpr int32_t swfFixed16(int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) << 16); }
+constexpr int32_t swfFixed16(int32_t n)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(n) << 16);
+}
 // Integer to 8.8 fixed point (the low 24 bits of n).
-constexpr int32_t swfFixed8(int32_t n) { return static_cast<int32_t>((static_cast<uint32_t>(n) & 0xFFFFFF) << 8); }
+constexpr int32_t swfFixed8(int32_t n)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(n) & 0xFFFFFF) << 8);
+}
 
 // The argument of the largest magnitude; pass 0 for places not needed.
 int32_t swfMaxMagnitude(int32_t a, int32_t b, int32_t c = 0, int32_t d = 0);
@@ -83,4 +96,4 @@ unsigned swfSignedBits(int32_t v);
 // Base-2 digits of v: 0 for 0, 1 for 1, 2 for 2 and 3, 3 for 4 to 7.
 unsigned swfUnsignedBits(uint32_t v);
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -16,7 +16,8 @@
 
 namespace pagrin {
 
-SwfWriter::SwfWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile) {
+SwfWriter::SwfWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile)
+{
     if (output == nullptr) {
         ownedOutput_ = std::make_unique<SwfBuffer>();
         output = ownedOutput_.get();
@@ -26,11 +27,13 @@ SwfWriter::SwfWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile) 
 
 SwfWriter::~SwfWriter() = default;
 
-bool SwfWriter::saveToFile(const std::string& path) const {
+bool SwfWriter::saveToFile(const std::string& path) const
+{
     return output_->saveToFile(path);
 }
 
-void SwfWriter::writeHeader(const Header& header) {
+void SwfWriter::writeHeader(const Header& header)
+{
     const uint8_t signature[3] = {static_cast<uint8_t>(header.compressed ? 'C' : 'F'), 'W', 'S'};
     output_->writeBytes(signature, 3);
     output_->writeU8(header.version);
@@ -40,7 +43,8 @@ void SwfWriter::writeHeader(const Header& header) {
     output_->writeU16(header.frameCount);
 }
 
-void SwfWriter::writeMovie(const SwfMovie* movie) {
+void SwfWriter::writeMovie(const SwfMovie* movie)
+{
     if (movie == nullptr)
         return;
     Header header;
@@ -63,7 +67,8 @@ void SwfWriter::writeMovie(const SwfMovie* movie) {
         compressOutput();
 }
 
-void SwfWriter::compressOutput() {
+void SwfWriter::compressOutput()
+{
     SwfBuffer compressed;
     const uint8_t* start = output_->pointerAt(0);
     const uint32_t total = output_->size();
@@ -76,7 +81,8 @@ void SwfWriter::compressOutput() {
     output_->append(compressed);
 }
 
-void SwfWriter::writeTagHeader(uint16_t code, uint32_t bodyLength) {
+void SwfWriter::writeTagHeader(uint16_t code, uint32_t bodyLength)
+{
     if (bodyLength <= 62) {
         output_->writeU16(static_cast<uint16_t>((code << 6) | bodyLength));
     } else {
@@ -85,17 +91,20 @@ void SwfWriter::writeTagHeader(uint16_t code, uint32_t bodyLength) {
     }
 }
 
-void SwfWriter::writeRecord(uint16_t code, const SwfBuffer& body) {
+void SwfWriter::writeRecord(uint16_t code, const SwfBuffer& body)
+{
     writeTagHeader(code, body.size());
     output_->append(body);
 }
 
-void SwfWriter::visitGenericTag(SwfGenericTag& tag) {
+void SwfWriter::visitGenericTag(SwfGenericTag& tag)
+{
     writeTagHeader(tag.code, static_cast<uint32_t>(tag.body.size()));
     output_->writeBytes(tag.body.data(), tag.body.size());
 }
 
-void SwfWriter::visitRawTag(SwfRawTag& tag) {
+void SwfWriter::visitRawTag(SwfRawTag& tag)
+{
     const auto size = static_cast<uint32_t>(tag.body.size());
     writeTagHeader(tag.code, size);
     if (tag.isDefinition() && tag.length >= 2 && size >= 2) {
@@ -106,7 +115,8 @@ void SwfWriter::visitRawTag(SwfRawTag& tag) {
     }
 }
 
-void SwfWriter::visitPlaceObject2(SwfPlaceObject2& tag) {
+void SwfWriter::visitPlaceObject2(SwfPlaceObject2& tag)
+{
     SwfBuffer body;
     body.writeU8(tag.flags);
     body.writeU16(tag.depth);
@@ -123,32 +133,38 @@ void SwfWriter::visitPlaceObject2(SwfPlaceObject2& tag) {
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::visitRemoveObject2(SwfRemoveObject2& tag) {
+void SwfWriter::visitRemoveObject2(SwfRemoveObject2& tag)
+{
     writeTagHeader(tag.code, 2);
     output_->writeU16(tag.depth);
 }
 
-void SwfWriter::visitShowFrame(SwfShowFrame& tag) {
+void SwfWriter::visitShowFrame(SwfShowFrame& tag)
+{
     writeTagHeader(tag.code, 0);
 }
 
-void SwfWriter::visitSetBackgroundColor(SwfSetBackgroundColor& tag) {
+void SwfWriter::visitSetBackgroundColor(SwfSetBackgroundColor& tag)
+{
     writeTagHeader(tag.code, 3);
     output_->writeColor(tag.color, false);
 }
 
-void SwfWriter::visitEnd(SwfEnd& tag) {
+void SwfWriter::visitEnd(SwfEnd& tag)
+{
     writeTagHeader(tag.code, 0);
 }
 
-void SwfWriter::visitDoAction(SwfDoAction& tag) {
+void SwfWriter::visitDoAction(SwfDoAction& tag)
+{
     SwfBuffer body;
     SwfActionWriter actions(profile_, &body);
     actions.writeActions(tag.actions.get());
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::visitDoInitAction(SwfDoInitAction& tag) {
+void SwfWriter::visitDoInitAction(SwfDoInitAction& tag)
+{
     SwfBuffer body;
     body.writeU16(tag.spriteId);
     SwfActionWriter actions(profile_, &body);
@@ -160,7 +176,8 @@ namespace {
 
 // The bitmap body shared by the bitmap tags (after their identifier) and
 // JPEGTables.
-void writeBitmapBody(SwfBuffer& body, const SwfBitmap& bitmap) {
+void writeBitmapBody(SwfBuffer& body, const SwfBitmap& bitmap)
+{
     if (bitmap.isJpeg && !bitmap.hasAlpha) {
         body.writeBytes(bitmap.data.data(), bitmap.data.size());
         return;
@@ -197,9 +214,10 @@ void writeBitmapBody(SwfBuffer& body, const SwfBitmap& bitmap) {
         body.writeBytes(packed->data(), packed->size());
 }
 
-} // namespace
+}  // namespace
 
-void SwfWriter::writeBitmapTag(SwfDefinitionTag& tag, const SwfBitmap* bitmap) {
+void SwfWriter::writeBitmapTag(SwfDefinitionTag& tag, const SwfBitmap* bitmap)
+{
     SwfBuffer body;
     body.writeU16(tag.characterId);
     if (bitmap != nullptr)
@@ -207,20 +225,37 @@ void SwfWriter::writeBitmapTag(SwfDefinitionTag& tag, const SwfBitmap* bitmap) {
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::visitDefineBits(SwfDefineBits& tag) { writeBitmapTag(tag, tag.bitmap.get()); }
-void SwfWriter::visitDefineBitsJPEG2(SwfDefineBitsJPEG2& tag) { writeBitmapTag(tag, tag.bitmap.get()); }
-void SwfWriter::visitDefineBitsJPEG3(SwfDefineBitsJPEG3& tag) { writeBitmapTag(tag, tag.bitmap.get()); }
-void SwfWriter::visitDefineBitsLossless(SwfDefineBitsLossless& tag) { writeBitmapTag(tag, tag.bitmap.get()); }
-void SwfWriter::visitDefineBitsLossless2(SwfDefineBitsLossless2& tag) { writeBitmapTag(tag, tag.bitmap.get()); }
+void SwfWriter::visitDefineBits(SwfDefineBits& tag)
+{
+    writeBitmapTag(tag, tag.bitmap.get());
+}
+void SwfWriter::visitDefineBitsJPEG2(SwfDefineBitsJPEG2& tag)
+{
+    writeBitmapTag(tag, tag.bitmap.get());
+}
+void SwfWriter::visitDefineBitsJPEG3(SwfDefineBitsJPEG3& tag)
+{
+    writeBitmapTag(tag, tag.bitmap.get());
+}
+void SwfWriter::visitDefineBitsLossless(SwfDefineBitsLossless& tag)
+{
+    writeBitmapTag(tag, tag.bitmap.get());
+}
+void SwfWriter::visitDefineBitsLossless2(SwfDefineBitsLossless2& tag)
+{
+    writeBitmapTag(tag, tag.bitmap.get());
+}
 
-void SwfWriter::visitJPEGTables(SwfJPEGTables& tag) {
+void SwfWriter::visitJPEGTables(SwfJPEGTables& tag)
+{
     SwfBuffer body;
     if (tag.bitmap)
         writeBitmapBody(body, *tag.bitmap);
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::writeShapeTag(SwfDefinitionTag& tag, const SwfShape* shape, bool extended) {
+void SwfWriter::writeShapeTag(SwfDefinitionTag& tag, const SwfShape* shape, bool extended)
+{
     if (shape == nullptr)
         return;
     SwfBuffer body;
@@ -231,14 +266,16 @@ void SwfWriter::writeShapeTag(SwfDefinitionTag& tag, const SwfShape* shape, bool
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::visitDefineShape(SwfDefineShape& tag) {
+void SwfWriter::visitDefineShape(SwfDefineShape& tag)
+{
     // DefineShape has one-byte style counts: a shape beyond them is dropped.
     if (tag.shape && (tag.shape->fillStyleCount() > 255 || tag.shape->lineStyleCount() > 255))
         return;
     writeShapeTag(tag, tag.shape.get(), false);
 }
 
-void SwfWriter::visitDefineShape2(SwfDefineShape2& tag) {
+void SwfWriter::visitDefineShape2(SwfDefineShape2& tag)
+{
     writeShapeTag(tag, tag.shape.get(), true);
 }
 
@@ -246,7 +283,8 @@ namespace {
 
 // The font name as stored: its length byte counts the terminator, so at most
 // 254 bytes, cut before a character rather than inside one.
-std::string fontNameBytes(const std::string& fontName, bool utf8) {
+std::string fontNameBytes(const std::string& fontName, bool utf8)
+{
     std::string name = utf8 ? ansiToUtf8(fontName) : fontName;
     name = name.substr(0, name.find('\0'));
     if (name.size() > 254) {
@@ -258,9 +296,10 @@ std::string fontNameBytes(const std::string& fontName, bool utf8) {
     return name;
 }
 
-} // namespace
+}  // namespace
 
-void SwfWriter::visitDefineFont2(SwfDefineFont2& tag) {
+void SwfWriter::visitDefineFont2(SwfDefineFont2& tag)
+{
     SwfBuffer body;
     body.writeU16(tag.characterId);
     body.writeU8(tag.fontFlags);
@@ -321,7 +360,8 @@ void SwfWriter::visitDefineFont2(SwfDefineFont2& tag) {
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::visitDefineText(SwfDefineText& tag) {
+void SwfWriter::visitDefineText(SwfDefineText& tag)
+{
     uint32_t largestIndex = 0;
     int32_t largestAdvance = 0;
     for (const SwfTextRecord& record : tag.textRecords) {
@@ -364,7 +404,8 @@ void SwfWriter::visitDefineText(SwfDefineText& tag) {
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::visitDefineEditText(SwfDefineEditText& tag) {
+void SwfWriter::visitDefineEditText(SwfDefineEditText& tag)
+{
     SwfBuffer body;
     body.writeU16(tag.characterId);
     body.writeRect(tag.bounds);
@@ -391,7 +432,8 @@ void SwfWriter::visitDefineEditText(SwfDefineEditText& tag) {
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::visitDefineButton2(SwfDefineButton2& tag) {
+void SwfWriter::visitDefineButton2(SwfDefineButton2& tag)
+{
     SwfBuffer records;
     for (const SwfButtonRecord& record : tag.buttonRecords) {
         records.writeU8(record.recordFlags);
@@ -423,7 +465,8 @@ void SwfWriter::visitDefineButton2(SwfDefineButton2& tag) {
     writeRecord(tag.code, body);
 }
 
-void SwfWriter::visitDefineSprite(SwfDefineSprite& tag) {
+void SwfWriter::visitDefineSprite(SwfDefineSprite& tag)
+{
     std::vector<SwfTag*> timeline;
     if (tag.timeline) {
         for (size_t i = 0; i < tag.timeline->tagCount(); ++i) {
@@ -455,4 +498,4 @@ void SwfWriter::visitDefineSprite(SwfDefineSprite& tag) {
     writeRecord(tag.code, body);
 }
 
-} // namespace pagrin
+}  // namespace pagrin

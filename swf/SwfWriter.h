@@ -85,4 +85,4 @@ private:
     SwfBuffer* output_;
 };
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -7,7 +7,8 @@
 
 namespace pagrin {
 
-std::optional<std::vector<uint8_t>> swfZlibCompress(const uint8_t* data, size_t length) {
+std::optional<std::vector<uint8_t>> swfZlibCompress(const uint8_t* data, size_t length)
+{
     if (length > std::numeric_limits<uInt>::max() || (data == nullptr && length != 0))
         return std::nullopt;
     z_stream stream{};
@@ -35,4 +36,4 @@ std::optional<std::vector<uint8_t>> swfZlibCompress(const uint8_t* data, size_t 
     return result;
 }
 
-} // namespace pagrin
+}  // namespace pagrin

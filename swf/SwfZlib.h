@@ -12,4 +12,4 @@ namespace pagrin {
 // input at zlib's default level. No value on any zlib error.
 std::optional<std::vector<uint8_t>> swfZlibCompress(const uint8_t* data, size_t length);
 
-} // namespace pagrin
+}  // namespace pagrin

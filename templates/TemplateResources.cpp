@@ -4,12 +4,12 @@
 
 namespace pagrin {
 
-std::span<const uint8_t> templateResource(int id)
+std::span<const uint8_t> templateResource(TemplateId id)
 {
     switch (id) {
-    case indexTemplateResourceId:
+    case TemplateId::Index:
         return {indexTemplateData, indexTemplateSize};
-    case partTemplateResourceId:
+    case TemplateId::Part:
         return {partTemplateData, partTemplateSize};
     default:
         return {};

@@ -8,10 +8,10 @@
 
 namespace pagrin {
 
-inline constexpr int indexTemplateResourceId = 131;
-inline constexpr int partTemplateResourceId = 132;
+// The two templates by the resource ids they have always been stored under.
+enum class TemplateId { Index = 131, Part = 132 };
 
-// The stored bytes of template `id`; an empty span for any other id.
-std::span<const uint8_t> templateResource(int id);
+// The stored bytes of template `id`; an empty span for any other value.
+std::span<const uint8_t> templateResource(TemplateId id);
 
 } // namespace pagrin

@@ -1,5 +1,6 @@
 #include "templates/TemplateStreams.h"
 
+#include "swf/SwfBitmapShape.h"
 #include "swf/SwfBuffer.h"
 #include "swf/SwfControlTags.h"
 #include "swf/SwfDefineBits.h"
@@ -7,7 +8,6 @@
 #include "swf/SwfDefineShape.h"
 #include "swf/SwfDefineSprite.h"
 #include "swf/SwfMovie.h"
-#include "swf/SwfShape.h"
 #include "swf/SwfWriter.h"
 #include "templates/TemplateScripts.h"
 
@@ -22,7 +22,7 @@ namespace {
 // are ASCII, so the profile changes none of their bytes.
 SwfProfile templateProfile()
 {
-    return SwfProfile::fromCode(SwfProfile::version4Utf8);
+    return SwfProfile::flashLite11();
 }
 
 const SwfColor white{255, 255, 255, 255};
@@ -65,13 +65,6 @@ bool checkPicture(const RgbPicture& picture, uint16_t width, std::string& error)
         return false;
     }
     return true;
-}
-
-// A bitmap shown one pixel to 20 twips, its top-left corner at (x, y) twips.
-SwfFillStyle pictureFill(uint16_t bitmapId, int32_t x, int32_t y)
-{
-    return SwfFillStyle::bitmap(bitmapId, SwfMatrix(swfFixed16(20), swfFixed16(20), 0, 0, x, y),
-                                SwfFillStyle::ClippedBitmap);
 }
 
 std::unique_ptr<SwfPlaceObject2> placeNamed(uint16_t characterId, uint16_t depth, const char* name)
@@ -194,13 +187,8 @@ std::optional<std::vector<uint8_t>> buildIndexTemplate(const RgbPicture& warning
     for (uint16_t depth : {1, 3, 5})
         movie.addTag(std::make_unique<SwfRemoveObject2>(depth), true);
     const uint16_t bitmapId = movie.addTag(std::make_unique<SwfDefineBitsLossless>(losslessBitmap(warning)), true);
-    auto shape = std::make_unique<SwfShape>();
-    const int fill = shape->addFillStyle(pictureFill(bitmapId, 1100, 2100));
-    shape->addMoveStyleChange(5280, 2700, -1, fill, -1);
-    shape->addStraightEdge(1100, 2700);
-    shape->addStraightEdge(1100, 2100);
-    shape->addStraightEdge(5280, 2100);
-    shape->addStraightEdge(5280, 2700);
+    auto shape = swfBitmapRectangle(bitmapId, 55, 105, indexWarningWidth, warningHeight,
+                                    SwfOutlineStart::BottomRight);
     const uint16_t shapeId = movie.addTag(std::make_unique<SwfDefineShape>(std::move(shape)), true);
     movie.addTag(placeNamed(shapeId, 1, nullptr), true);
     movie.addTag(std::make_unique<SwfShowFrame>(), true);
@@ -234,17 +222,9 @@ std::optional<std::vector<uint8_t>> buildPartTemplate(const RgbPicture& warning,
     // The warning, centred: 171 x 30 pixels drawn at the origin and placed at
     // (74, 105).
     const uint16_t bitmapId = movie.addTag(std::make_unique<SwfDefineBitsLossless>(losslessBitmap(warning)), true);
-    auto shape = std::make_unique<SwfShape>();
-    const int fill = shape->addFillStyle(pictureFill(bitmapId, 0, 0));
-    const int32_t width = partWarningWidth * 20;
-    const int32_t height = warningHeight * 20;
-    shape->addStyleChange(-1, fill, -1);
-    shape->addStraightEdge(width, 0);
-    shape->addStraightEdge(width, height);
-    shape->addStraightEdge(0, height);
-    shape->addStraightEdge(0, 0);
+    auto shape = swfBitmapRectangle(bitmapId, 0, 0, partWarningWidth, warningHeight);
     const uint16_t shapeId = movie.addTag(std::make_unique<SwfDefineShape>(std::move(shape)), true);
-    movie.addTag(SwfPlaceObject2::place(shapeId, 1480, 2100, 1), true);
+    movie.addTag(SwfPlaceObject2::place(shapeId, 74 * twipsPerPixel, 105 * twipsPerPixel, 1), true);
     movie.addTag(std::make_unique<SwfShowFrame>(), true);
     // Frame 2 begins by taking the warning off; the part builder's first page
     // completes it.

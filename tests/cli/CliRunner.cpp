@@ -12,6 +12,11 @@
 
 namespace pagrin::test {
 
+std::string cliProgramPath()
+{
+    return PAGRIN_CLI_PATH;
+}
+
 ProgramResult runCli(const std::vector<std::string>& args, const ProgramOptions& options)
 {
     ProgramResult result;
@@ -23,7 +28,7 @@ ProgramResult runCli(const std::vector<std::string>& args, const ProgramOptions&
         close(outPipe[1]);
         return result;
     }
-    std::string program = PAGRIN_CLI_PATH;
+    std::string program = options.program.empty() ? cliProgramPath() : options.program;
     std::vector<std::string> copies = args;
     std::vector<char*> argv;
     argv.push_back(program.data());

@@ -21,6 +21,8 @@ struct ProgramResult {
 
 struct ProgramOptions {
     int timeoutSeconds = 120;
+    // The program to run; empty: the built pagrin-cli.
+    std::string program;
     // Runs in the child before exec (for example to drop privileges); a
     // false result makes the child exit with 77.
     std::function<bool()> inChild;
@@ -28,7 +30,11 @@ struct ProgramOptions {
     std::function<void(pid_t, const std::string&)> onErrorOutput;
 };
 
-// Runs pagrin-cli with `args`, standard input from /dev/null.
+// The built pagrin-cli.
+std::string cliProgramPath();
+
+// Runs pagrin-cli (or options.program) with `args`, standard input from
+// /dev/null.
 ProgramResult runCli(const std::vector<std::string>& args, const ProgramOptions& options = {});
 
 } // namespace pagrin::test

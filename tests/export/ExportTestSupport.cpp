@@ -67,7 +67,7 @@ void runExport(ExportRun& run, const ClipList& clips, const std::string& targetP
     job.clipCount = clips.count();
     job.options = options;
     job.workerThreads = threads;
-    job.dialog = &run.listener;
+    job.listener = &run.listener;
     std::thread worker([&job] { exportWorker(job); });
     worker.join();
 }

@@ -313,7 +313,7 @@ TEST_P(IndexMovieTest, TheSixActionsGoInFrontOfTheTemplateScript)
     const std::string path = dir.file(std::string(c.baseName) + ".swf");
     ASSERT_TRUE(buildIndexMovie(path, url, 3));
 
-    const auto stored = templateResource(131);
+    const auto stored = templateResource(TemplateId::Index);
     ASSERT_GT(stored.size(), 4u);
     const size_t streamBytes = stored.size() - 4;
     const size_t grown = 15 + 6 + 1 + 19 + (3 + 1 + c.urlBytes + 1) + 1;

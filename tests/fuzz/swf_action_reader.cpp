@@ -24,7 +24,7 @@ std::vector<uint8_t> written(const SwfActionList& list, SwfProfile profile) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the string handling, as the two profiles do.
-    const SwfProfile profile = SwfProfile::fromCode(size > 0 && (data[0] & 1) ? 0x401 : 0x400);
+    const SwfProfile profile = size > 0 && (data[0] & 1) ? SwfProfile::flashLite11() : SwfProfile::version4Local();
     SwfActionReader reader(profile);
     reader.setData(data, size);
     auto list = reader.readActionList();

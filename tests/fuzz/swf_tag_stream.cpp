@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result.bytesRead > size || result.tagCount != movie.tagCount())
         std::abort();
 
-    SwfWriter writer(SwfProfile::fromCode(0x401));
+    SwfWriter writer(SwfProfile::flashLite11());
     for (size_t i = 0; i < movie.tagCount(); ++i)
         movie.tagAt(i)->accept(writer);
     SwfMovie again;

@@ -13,7 +13,7 @@ using namespace pagrin;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const SwfProfile profile = SwfProfile::fromCode(SwfProfile::version4Utf8);
+    const SwfProfile profile = SwfProfile::flashLite11();
     auto movie = loadTemplateMovie(profile, std::span<const uint8_t>(data, size));
     if (!movie)
         return 0;

@@ -54,7 +54,7 @@ public:
             waitForStep(job);
             job.currentClip = i;
             job.partCount = 1;
-            job.dialog->clipConverted(job.clips->clipAt(i)->name);
+            job.listener->clipConverted(job.clips->clipAt(i)->name);
             converted = i + 1;
             if (job.running.load() == 0) {
                 sawCancel = true;
@@ -66,7 +66,7 @@ public:
                 return 0;
             }
         }
-        job.dialog->exportEnded(succeed);
+        job.listener->exportEnded(succeed);
         while (job.running.load() == 1)
             QThread::msleep(1);
         ended = true;
@@ -110,7 +110,7 @@ protected:
     {
         ExportProgressDialog::setWorkerFunction(std::move(worker));
         auto dialog = std::make_unique<ExportProgressDialog>();
-        job.dialog = dialog.get();
+        job.listener = dialog.get();
         dialog->setJob(&job);
         dialog->show();
         return dialog;
@@ -208,7 +208,7 @@ TEST_F(ExportProgressDialogTest, EscapeAndTheCloseBoxTakeTheCancelPath)
             return 0;
         });
         ExportProgressDialog dialog;
-        fresh.dialog = &dialog;
+        fresh.listener = &dialog;
         dialog.setJob(&fresh);
         dialog.show();
         if (way == 0)
@@ -225,7 +225,7 @@ TEST_F(ExportProgressDialogTest, ACancelAfterTheWorkersSuccessStillEndsAsCancel)
 {
     std::atomic<bool> signalled{false};
     auto dialog = showDialog([&](ExportJob& j) {
-        j.dialog->exportEnded(true);
+        j.listener->exportEnded(true);
         signalled = true;
         while (j.running.load() == 1)
             QThread::msleep(1);
@@ -246,8 +246,8 @@ TEST_F(ExportProgressDialogTest, TheFolderMessageShowsWhileTheDialogIsOpenThenTh
             dialogWasOpen = parent && parent->isVisible();
     };
     ExportProgressDialog::setWorkerFunction([](ExportJob& j) {
-        j.dialog->showMessage("파일을 넣을 폴더를 만들 수 없습니다.");
-        j.dialog->exportEnded(false);
+        j.listener->showMessage("파일을 넣을 폴더를 만들 수 없습니다.");
+        j.listener->exportEnded(false);
         while (j.running.load() == 1)
             QThread::msleep(1);
         return 0;
@@ -280,13 +280,13 @@ TEST_F(ExportProgressDialogTest, RunExportReportsAFailureUnlessTheUserCancelled)
             seen.baseName = j.baseName;
             seen.clipCount = j.clipCount;
             if (c.cancel) {
-                QMetaObject::invokeMethod(static_cast<ExportProgressDialog*>(j.dialog), "reject", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(static_cast<ExportProgressDialog*>(j.listener), "reject", Qt::QueuedConnection);
                 while (j.running.load() == 1)
                     QThread::msleep(1);
                 j.cancelled = 1;
                 return 0;
             }
-            j.dialog->exportEnded(c.succeed);
+            j.listener->exportEnded(c.succeed);
             while (j.running.load() == 1)
                 QThread::msleep(1);
             return 0;
@@ -307,7 +307,7 @@ TEST_F(ExportProgressDialogTest, NothingHappensForAnEmptyListOrAnEmptyName)
     int runs = 0;
     ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
         ++runs;
-        j.dialog->exportEnded(true);
+        j.listener->exportEnded(true);
         while (j.running.load() == 1)
             QThread::msleep(1);
         return 0;

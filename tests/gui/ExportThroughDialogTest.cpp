@@ -88,7 +88,7 @@ TEST_F(ExportThroughDialogTest, WritesTheIndexAndPartMoviesAndShowsTheLastClip)
     job.baseName = "book";
     job.options = options;
     ExportProgressDialog dialog;
-    job.dialog = &dialog;
+    job.listener = &dialog;
     dialog.setJob(&job);
     dialog.show();
     ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }, 60000));
@@ -120,11 +120,11 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
     for (int i = 0; i < 4; ++i)
         addClip(picture(QStringLiteral("p%1.png").arg(i), QSize(200, 300), Qt::white));
     ExportProgressDialog::setWorkerFunction([](ExportJob& job) {
-        ExportListener* dialog = job.dialog;
+        ExportListener* dialog = job.listener;
         HoldAfterFirstClip hold(*dialog, job);
-        job.dialog = &hold;
+        job.listener = &hold;
         const int result = exportWorker(job);
-        job.dialog = dialog;
+        job.listener = dialog;
         return result;
     });
     whenModalShows([](QWidget* widget) {

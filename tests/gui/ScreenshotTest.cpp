@@ -90,7 +90,7 @@ TEST_F(Screenshots, ExportDialog)
     ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
         for (int i = 0; i < 5; ++i) {
             j.currentClip = i;
-            j.dialog->clipConverted(j.clips->clipAt(i)->name);
+            j.listener->clipConverted(j.clips->clipAt(i)->name);
         }
         converted = 5;
         while (j.running.load() == 1)
@@ -98,7 +98,7 @@ TEST_F(Screenshots, ExportDialog)
         return 0;
     });
     ExportProgressDialog dialog;
-    job.dialog = &dialog;
+    job.listener = &dialog;
     dialog.setJob(&job);
     dialog.show();
     ASSERT_TRUE(waitUntil([&] { return dialog.progressValue() == 5; }));

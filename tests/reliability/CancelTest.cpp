@@ -60,7 +60,7 @@ void run(CancelRun& r, const ClipList& clips, const std::string& target, const E
     r.job.clipCount = clips.count();
     r.job.options = options;
     r.job.workerThreads = threads;
-    r.job.dialog = &r.listener;
+    r.job.listener = &r.listener;
     std::thread worker([&r] { exportWorker(r.job); });
     worker.join();
 }

@@ -45,6 +45,39 @@ void smallPicture(const fs::path& path, int seed)
     writeBmp(path.string(), 40, 30, scanLike(40, 30, seed));
 }
 
+// True when other users may pass through every folder from / down to
+// `folder`.
+bool othersCanReach(const fs::path& folder)
+{
+    fs::path walked;
+    for (const fs::path& part : fs::weakly_canonical(folder)) {
+        walked /= part;
+        struct stat info {};
+        if (stat(walked.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
+// A copy of pagrin-cli in `folder` that any user may run: the build itself
+// may lie in a folder only its owner enters (a clone in root's home folder or
+// in a mktemp -d folder). Empty when other users cannot reach `folder`.
+std::string programCopyForAnyUser(const fs::path& folder)
+{
+    const fs::perms readAndRun = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path copy = folder / "pagrin-cli";
+    if (ec || !fs::copy_file(cliProgramPath(), copy, fs::copy_options::overwrite_existing, ec))
+        return {};
+    fs::permissions(folder, readAndRun, ec);
+    fs::permissions(copy, readAndRun, ec);
+    if (ec || !othersCanReach(folder))
+        return {};
+    return copy.string();
+}
+
 TEST(FolderTrees, CommandLineWalkEndsOnLinkLoopsUnreadableFoldersAndDeepTrees)
 {
     TempFolder dir;
@@ -69,9 +102,17 @@ TEST(FolderTrees, CommandLineWalkEndsOnLinkLoopsUnreadableFoldersAndDeepTrees)
     fs::permissions(out, fs::perms::all);
 
     ProgramOptions unprivileged;
-    // Permissions do not stop root: the walk runs as an unprivileged user.
-    if (geteuid() == 0)
+    // Permissions do not stop root: the walk runs as an unprivileged user,
+    // from a copy of the program that user can reach.
+    if (geteuid() == 0) {
+        const fs::path bin = dir.path() / "bin";
+        unprivileged.program = programCopyForAnyUser(bin);
+        if (unprivileged.program.empty())
+            GTEST_SKIP() << "running as root, and no copy of pagrin-cli could be put where an unprivileged "
+                            "user can run it: a folder above "
+                         << bin << " is closed to other users (TMPDIR picks another)";
         unprivileged.inChild = [] { return setgid(65534) == 0 && setuid(65534) == 0; };
+    }
     const ProgramResult r = runCli({"--jobs", "2", "-o", (out / "book.swf").string(), root.string()}, unprivileged);
     fs::permissions(root / "locked", fs::perms::owner_all);
     if (r.exitCode == 77)

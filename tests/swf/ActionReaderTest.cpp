@@ -13,14 +13,15 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 
 struct ReadResult {
     std::unique_ptr<SwfActionList> list;
     bool malformed = false;
 };
 
-ReadResult readBytes(const test::Bytes& bytes, SwfProfile profile = profile1025) {
+ReadResult readBytes(const test::Bytes& bytes, SwfProfile profile = liteProfile)
+{
     SwfActionReader reader(profile);
     reader.setData(bytes.data(), bytes.size());
     ReadResult result;
@@ -29,17 +30,20 @@ ReadResult readBytes(const test::Bytes& bytes, SwfProfile profile = profile1025)
     return result;
 }
 
-std::string readText(const char* hexText) {
+std::string readText(const char* hexText)
+{
     return test::ActionText::of(readBytes(test::hexBytes(hexText)).list.get());
 }
 
-std::string writeBack(const SwfActionList& list, SwfProfile profile = profile1025) {
+std::string writeBack(const SwfActionList& list, SwfProfile profile = liteProfile)
+{
     SwfActionWriter writer(profile);
     writer.writeActions(&list);
     return hexOf(writer.output());
 }
 
-TEST(SwfActionReader, TotalPartsScriptReadsAndWritesBackUnchanged) {
+TEST(SwfActionReader, TotalPartsScriptReadsAndWritesBackUnchanged)
+{
     const char* bytes = "96 0C 00 00 74 6F 74 61 6C 50 61 72 74 73 00 1D 00";
     auto result = readBytes(test::hexBytes(bytes));
     ASSERT_EQ(result.list->count(), 3u);
@@ -55,29 +59,38 @@ TEST(SwfActionReader, TotalPartsScriptReadsAndWritesBackUnchanged) {
     EXPECT_EQ(writeBack(*result.list), hex(bytes));
 }
 
-TEST(SwfActionReader, FSCommand2AndEndSurviveAReadAndWrite) {
+TEST(SwfActionReader, FSCommand2AndEndSurviveAReadAndWrite)
+{
     const char* bytes = "96 0D 00 00 53 65 74 53 6F 66 74 4B 65 79 73 00 2D 17 00 06";
     auto result = readBytes(test::hexBytes(bytes));
     EXPECT_EQ(test::ActionText::of(result.list.get()), "Push(0:0:'SetSoftKeys') 2D 17 00 06");
     EXPECT_EQ(writeBack(*result.list), hex(bytes));
 }
 
-TEST(SwfActionReader, UnknownLongActionIsDroppedWithItsPayload) {
+TEST(SwfActionReader, UnknownLongActionIsDroppedWithItsPayload)
+{
     EXPECT_EQ(readText("A5 03 00 01 02 03 06"), "06");
     EXPECT_EQ(readText("80 00 00 07"), "07");
 }
 
-TEST(SwfActionReader, GotoFrame2ConsumesByItsFlags) {
+TEST(SwfActionReader, GotoFrame2ConsumesByItsFlags)
+{
     EXPECT_EQ(readText("9F 01 00 00 06"), "GotoFrame2(0,0) 06");
     EXPECT_EQ(readText("9F 03 00 02 05 00 06"), "GotoFrame2(2,5) 06");
 }
 
-TEST(SwfActionReader, DefineFunctionWithEmptyBody) {
+TEST(SwfActionReader, DefineFunctionWithEmptyBody)
+{
     EXPECT_EQ(readText("9B 06 00 67 00 00 00 00 00 07"), "DefineFunction('g',,{}) 07");
 }
 
-TEST(SwfActionReader, PushIsConsumedWholeWhateverItsValues) {
-    const struct { const char* bytes; const char* text; bool malformed; } cases[] = {
+TEST(SwfActionReader, PushIsConsumedWholeWhateverItsValues)
+{
+    const struct {
+        const char* bytes;
+        const char* text;
+        bool malformed;
+    } cases[] = {
         // A terminated string short of the record: the rest of the record is skipped.
         {"96 05 00 00 61 00 FF FF 07", "Push(0:0:'a',255:0:'',255:0:'') 07", false},
         // A value cut off at the end of its record is dropped.
@@ -94,7 +107,8 @@ TEST(SwfActionReader, PushIsConsumedWholeWhateverItsValues) {
     }
 }
 
-TEST(SwfActionReader, Utf8KoreanPushEndsExactlyAfterItsRecord) {
+TEST(SwfActionReader, Utf8KoreanPushEndsExactlyAfterItsRecord)
+{
     auto result = readBytes(test::hexBytes("96 08 00 00 ED 95 9C EA B8 80 00 1D"));
     ASSERT_EQ(result.list->count(), 2u);
     auto* push = dynamic_cast<SwfActionPush*>(result.list->at(0));
@@ -103,11 +117,13 @@ TEST(SwfActionReader, Utf8KoreanPushEndsExactlyAfterItsRecord) {
     EXPECT_EQ(result.list->at(1)->code, SwfActionCode::SetVariable);
 }
 
-TEST(SwfActionReader, ReadingGoesOnAfterAnEndAction) {
+TEST(SwfActionReader, ReadingGoesOnAfterAnEndAction)
+{
     EXPECT_EQ(readText("00 06 00"), "00 06 00");
 }
 
-TEST(SwfActionReader, NestedBodies) {
+TEST(SwfActionReader, NestedBodies)
+{
     EXPECT_EQ(readText("94 02 00 02 00 17 17 06"), "With({17 17}) 06");
     // A function inside a function.
     EXPECT_EQ(readText("9B 05 00 00 00 00 0A 00 "
@@ -115,12 +131,12 @@ TEST(SwfActionReader, NestedBodies) {
                        "06"),
               "DefineFunction('',,{DefineFunction('',,{3E}) 07}) 06");
     // Try with its three bodies after the record.
-    EXPECT_EQ(readText("8F 09 00 03 01 00 01 00 01 00 65 00  2A 17 06  1D"),
-              "Try(3,'e',0,{2A}{17}{06}) 1D");
+    EXPECT_EQ(readText("8F 09 00 03 01 00 01 00 01 00 65 00  2A 17 06  1D"), "Try(3,'e',0,{2A}{17}{06}) 1D");
 }
 
 // Every record the writer can make is read back with the same fields.
-TEST(SwfActionReader, EveryPayloadKindReadsBackAsWritten) {
+TEST(SwfActionReader, EveryPayloadKindReadsBackAsWritten)
+{
     SwfActionList list;
     list.add<SwfActionGotoFrame>().frame = 513;
     {
@@ -165,10 +181,10 @@ TEST(SwfActionReader, EveryPayloadKindReadsBackAsWritten) {
     }
     {
         auto& a = list.add<SwfActionPush>();
-        a.values = {SwfPushValue::fromString("s"), SwfPushValue::fromFloat(2.5f), SwfPushValue::null(),
-                    SwfPushValue::undefined(), SwfPushValue::fromRegister(1), SwfPushValue::fromBoolean(true),
-                    SwfPushValue::fromDouble(-1.25), SwfPushValue::fromInteger(-7),
-                    SwfPushValue::fromConstant(200), SwfPushValue::fromConstant(0x1234)};
+        a.values = {SwfPushValue::fromString("s"),     SwfPushValue::fromFloat(2.5f), SwfPushValue::null(),
+                    SwfPushValue::undefined(),         SwfPushValue::fromRegister(1), SwfPushValue::fromBoolean(true),
+                    SwfPushValue::fromDouble(-1.25),   SwfPushValue::fromInteger(-7), SwfPushValue::fromConstant(200),
+                    SwfPushValue::fromConstant(0x1234)};
     }
     list.add<SwfActionJump>().branchOffset = -300;
     list.add<SwfActionGetURL2>().urlFlags = 0x40;
@@ -189,7 +205,7 @@ TEST(SwfActionReader, EveryPayloadKindReadsBackAsWritten) {
     list.add<SwfActionGotoFrame2>().gotoFlags = 1;
     list.add(SwfActionCode::End);
 
-    SwfActionWriter writer(profile1025);
+    SwfActionWriter writer(liteProfile);
     writer.writeActions(&list);
     auto result = readBytes(writer.output().bytes());
     EXPECT_FALSE(result.malformed);
@@ -199,16 +215,18 @@ TEST(SwfActionReader, EveryPayloadKindReadsBackAsWritten) {
 
 // The old form of Try, whose length also covered the bodies, reads the same:
 // the reader takes the bodies from after the fields either way.
-TEST(SwfActionReader, TryIsReadFromItsFieldsWhateverItsLength) {
+TEST(SwfActionReader, TryIsReadFromItsFieldsWhateverItsLength)
+{
     EXPECT_EQ(readText("8F 09 00 00 01 00 00 00 00 00 00  17  06"), "Try(0,'',0,{17}{}{}) 06");
 }
 
-TEST(SwfActionReader, ReaderOverTheCallersBuffer) {
+TEST(SwfActionReader, ReaderOverTheCallersBuffer)
+{
     const auto bytes = test::hexBytes("06 07");
     SwfBuffer input;
     input.setData(bytes.data(), bytes.size());
     input.skip(1);
-    SwfActionReader reader(profile1025, &input);
+    SwfActionReader reader(liteProfile, &input);
     auto action = reader.readAction();
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->code, SwfActionCode::Stop);
@@ -217,8 +235,13 @@ TEST(SwfActionReader, ReaderOverTheCallersBuffer) {
 }
 
 // Whatever the end of the input cuts short is dropped, and reading stops.
-TEST(SwfActionReader, TruncatedInputOfEveryKind) {
-    const struct { const char* name; const char* bytes; const char* text; } cases[] = {
+TEST(SwfActionReader, TruncatedInputOfEveryKind)
+{
+    const struct {
+        const char* name;
+        const char* bytes;
+        const char* text;
+    } cases[] = {
         {"length field missing", "06 96", "06"},
         {"length half there", "06 96 05", "06"},
         {"record longer than the input", "06 96 05 00 00 61", "06"},
@@ -241,14 +264,16 @@ TEST(SwfActionReader, TruncatedInputOfEveryKind) {
     }
 }
 
-TEST(SwfActionReader, CutShortInsideABodyKeepsTheOuterAction) {
+TEST(SwfActionReader, CutShortInsideABodyKeepsTheOuterAction)
+{
     // The body holds a record cut short at the end of the body.
     auto result = readBytes(test::hexBytes("94 02 00 03 00 06 81 02  07"));
     EXPECT_EQ(test::ActionText::of(result.list.get()), "With({06}) 07");
     EXPECT_TRUE(result.malformed);
 }
 
-TEST(SwfActionReader, DeepNestingIsBounded) {
+TEST(SwfActionReader, DeepNestingIsBounded)
+{
     // 40 levels of With, each holding the next.
     test::Bytes bytes = {0x06};
     for (int i = 0; i < 40; ++i) {
@@ -266,11 +291,12 @@ TEST(SwfActionReader, DeepNestingIsBounded) {
     EXPECT_EQ(text.find("06"), std::string::npos);  // the innermost body was skipped
 }
 
-TEST(SwfActionReader, PushHandedOverDirectlyStaysInsideTheInput) {
+TEST(SwfActionReader, PushHandedOverDirectlyStaysInsideTheInput)
+{
     const auto bytes = test::hexBytes("00 61 00");
     SwfBuffer input;
     input.setData(bytes.data(), bytes.size());
-    SwfActionReader reader(profile1025, &input);
+    SwfActionReader reader(liteProfile, &input);
     SwfActionPush push;
     push.length = 100;  // more than the input holds
     push.accept(reader);
@@ -279,8 +305,9 @@ TEST(SwfActionReader, PushHandedOverDirectlyStaysInsideTheInput) {
     EXPECT_TRUE(input.atEnd());
 }
 
-TEST(SwfActionReader, EmptyInput) {
-    SwfActionReader reader(profile1025);
+TEST(SwfActionReader, EmptyInput)
+{
+    SwfActionReader reader(liteProfile);
     EXPECT_FALSE(reader.setData(nullptr, 0));
     auto list = reader.readActionList();
     EXPECT_EQ(list->count(), 0u);
@@ -288,5 +315,5 @@ TEST(SwfActionReader, EmptyInput) {
     EXPECT_EQ(reader.readAction(), nullptr);
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

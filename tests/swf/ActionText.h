@@ -11,7 +11,8 @@ namespace pagrin::test {
 
 class ActionText : public SwfActionVisitor {
 public:
-    static std::string of(const SwfActionList* list) {
+    static std::string of(const SwfActionList* list)
+    {
         ActionText text;
         text.list(list);
         return text.out;
@@ -19,12 +20,14 @@ public:
 
     void visitGotoFrame(SwfActionGotoFrame& a) override { put("GotoFrame", std::to_string(a.frame)); }
     void visitGoToLabel(SwfActionGoToLabel& a) override { put("GoToLabel", q(a.label)); }
-    void visitWaitForFrame(SwfActionWaitForFrame& a) override {
+    void visitWaitForFrame(SwfActionWaitForFrame& a) override
+    {
         put("WaitForFrame", std::to_string(a.frame) + "," + std::to_string(a.skipCount));
     }
     void visitGetURL(SwfActionGetURL& a) override { put("GetURL", q(a.url) + "," + q(a.target)); }
     void visitSetTarget(SwfActionSetTarget& a) override { put("SetTarget", q(a.target)); }
-    void visitPush(SwfActionPush& a) override {
+    void visitPush(SwfActionPush& a) override
+    {
         std::string values;
         for (const SwfPushValue& v : a.values) {
             char number[40];
@@ -37,46 +40,53 @@ public:
     void visitIf(SwfActionIf& a) override { put("If", std::to_string(a.branchOffset)); }
     void visitJump(SwfActionJump& a) override { put("Jump", std::to_string(a.branchOffset)); }
     void visitGetURL2(SwfActionGetURL2& a) override { put("GetURL2", std::to_string(a.urlFlags)); }
-    void visitGotoFrame2(SwfActionGotoFrame2& a) override {
+    void visitGotoFrame2(SwfActionGotoFrame2& a) override
+    {
         put("GotoFrame2", std::to_string(a.gotoFlags) + "," + std::to_string(a.sceneBias));
     }
     void visitWaitForFrame2(SwfActionWaitForFrame2& a) override { put("WaitForFrame2", std::to_string(a.skipCount)); }
-    void visitConstantPool(SwfActionConstantPool& a) override {
+    void visitConstantPool(SwfActionConstantPool& a) override
+    {
         std::string values;
         for (const auto& c : a.constants)
             values += q(c);
         put("ConstantPool", values);
     }
-    void visitDefineFunction(SwfActionDefineFunction& a) override {
+    void visitDefineFunction(SwfActionDefineFunction& a) override
+    {
         std::string params;
         for (const auto& p : a.parameters)
             params += q(p);
         put("DefineFunction", q(a.functionName) + "," + params + ",{" + of(a.body.get()) + "}");
     }
     void visitWith(SwfActionWith& a) override { put("With", "{" + of(a.body.get()) + "}"); }
-    void visitStoreRegister(SwfActionStoreRegister& a) override {
+    void visitStoreRegister(SwfActionStoreRegister& a) override
+    {
         put("StoreRegister", std::to_string(a.registerNumber));
     }
-    void visitDefineFunction2(SwfActionDefineFunction2& a) override {
+    void visitDefineFunction2(SwfActionDefineFunction2& a) override
+    {
         std::string params;
         for (const auto& p : a.parameters)
             params += std::to_string(p.registerNumber) + q(p.name);
-        put("DefineFunction2", q(a.functionName) + "," + std::to_string(a.registerCount) + "," +
-                                   std::to_string(a.functionFlags) + "," + params + ",{" + of(a.body.get()) + "}");
+        put("DefineFunction2", q(a.functionName) + "," + std::to_string(a.registerCount) + ","
+                                   + std::to_string(a.functionFlags) + "," + params + ",{" + of(a.body.get()) + "}");
     }
-    void visitTry(SwfActionTry& a) override {
-        put("Try", std::to_string(a.tryFlags) + "," + q(a.catchName) + "," + std::to_string(a.catchRegister) +
-                       ",{" + of(a.tryBody.get()) + "}{" + of(a.catchBody.get()) + "}{" +
-                       of(a.finallyBody.get()) + "}");
+    void visitTry(SwfActionTry& a) override
+    {
+        put("Try", std::to_string(a.tryFlags) + "," + q(a.catchName) + "," + std::to_string(a.catchRegister) + ",{"
+                       + of(a.tryBody.get()) + "}{" + of(a.catchBody.get()) + "}{" + of(a.finallyBody.get()) + "}");
     }
 
 private:
     static std::string q(const std::string& s) { return "'" + s + "'"; }
-    void put(const char* name, const std::string& fields) {
+    void put(const char* name, const std::string& fields)
+    {
         out += (out.empty() ? "" : " ") + std::string(name) + "(" + fields + ")";
         handled = true;
     }
-    void list(const SwfActionList* actions) {
+    void list(const SwfActionList* actions)
+    {
         if (actions == nullptr)
             return;
         for (const auto& action : actions->actions) {
@@ -94,4 +104,4 @@ private:
     bool handled = false;
 };
 
-} // namespace pagrin::test
+}  // namespace pagrin::test

@@ -12,42 +12,51 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
-const SwfProfile profile1024 = SwfProfile::fromCode(SwfProfile::version4Local);
+using test::liteProfile;
+const SwfProfile localProfile = SwfProfile::version4Local();
 
-std::string written(const SwfActionList& list, SwfProfile profile = profile1025) {
+std::string written(const SwfActionList& list, SwfProfile profile = liteProfile)
+{
     SwfActionWriter writer(profile);
     writer.writeActions(&list);
     return hexOf(writer.output());
 }
 
 template <class A>
-std::string writtenOne(const A& filled, SwfProfile profile = profile1025) {
+std::string writtenOne(const A& filled, SwfProfile profile = liteProfile)
+{
     SwfActionList list;
     list.append(std::make_unique<A>(filled));
     return written(list, profile);
 }
 
-TEST(SwfActionWriter, PushStringTotalParts) {
+TEST(SwfActionWriter, PushStringTotalParts)
+{
     SwfActionList list;
     list.addPushString("totalParts");
     EXPECT_EQ(written(list), hex("96 0C 00 00 74 6F 74 61 6C 50 61 72 74 73 00"));
 }
 
-TEST(SwfActionWriter, SetVariableIsOneByte) {
+TEST(SwfActionWriter, SetVariableIsOneByte)
+{
     SwfActionList list;
     list.addSetVariable();
     EXPECT_EQ(written(list), "1D");
 }
 
-TEST(SwfActionWriter, PushDoubleWritesTheHighWordFirst) {
+TEST(SwfActionWriter, PushDoubleWritesTheHighWordFirst)
+{
     SwfActionPush push;
     push.values.push_back(SwfPushValue::fromDouble(1.0));
     EXPECT_EQ(writtenOne(push), hex("96 09 00 06 00 00 F0 3F 00 00 00 00"));
 }
 
-TEST(SwfActionWriter, PushValueTable) {
-    const struct { SwfPushValue value; const char* payload; } cases[] = {
+TEST(SwfActionWriter, PushValueTable)
+{
+    const struct {
+        SwfPushValue value;
+        const char* payload;
+    } cases[] = {
         {SwfPushValue::fromString("a"), "00 61 00"},
         {SwfPushValue::fromFloat(1.0f), "01 00 00 80 3F"},
         {SwfPushValue::null(), "02"},
@@ -68,7 +77,8 @@ TEST(SwfActionWriter, PushValueTable) {
     }
 }
 
-TEST(SwfActionWriter, RecordsOfThePayloadKinds) {
+TEST(SwfActionWriter, RecordsOfThePayloadKinds)
+{
     SwfActionGotoFrame gotoFrame;
     gotoFrame.frame = 2;
     SwfActionGetURL getUrl;
@@ -116,7 +126,8 @@ TEST(SwfActionWriter, RecordsOfThePayloadKinds) {
     EXPECT_EQ(writtenOne(biased), hex("9F 03 00 03 02 00"));
 }
 
-TEST(SwfActionWriter, DefineFunctionLengthCoversTheFieldsOnly) {
+TEST(SwfActionWriter, DefineFunctionLengthCoversTheFieldsOnly)
+{
     SwfActionList list;
     auto& function = list.add<SwfActionDefineFunction>();
     function.functionName = "f";
@@ -128,14 +139,16 @@ TEST(SwfActionWriter, DefineFunctionLengthCoversTheFieldsOnly) {
     EXPECT_EQ(written(list), hex("9B 08 00 66 00 01 00 78 00 02 00  06 3E  07"));
 }
 
-TEST(SwfActionWriter, DefineFunctionWithEmptyBody) {
+TEST(SwfActionWriter, DefineFunctionWithEmptyBody)
+{
     SwfActionList list;
     auto& function = list.add<SwfActionDefineFunction>();
     function.functionName = "g";
     EXPECT_EQ(written(list), hex("9B 06 00 67 00 00 00 00 00"));
 }
 
-TEST(SwfActionWriter, DefineFunction2FlagBytesHighFirst) {
+TEST(SwfActionWriter, DefineFunction2FlagBytesHighFirst)
+{
     SwfActionList list;
     auto& function = list.add<SwfActionDefineFunction2>();
     function.functionName = "";
@@ -147,7 +160,8 @@ TEST(SwfActionWriter, DefineFunction2FlagBytesHighFirst) {
     EXPECT_EQ(written(list), hex("8E 0B 00 00 01 00 03 80 01 02 70 00 01 00  17"));
 }
 
-TEST(SwfActionWriter, WithLengthIsTwoAndTheBodyFollows) {
+TEST(SwfActionWriter, WithLengthIsTwoAndTheBodyFollows)
+{
     SwfActionList list;
     auto& with = list.add<SwfActionWith>();
     with.body = std::make_unique<SwfActionList>();
@@ -158,7 +172,8 @@ TEST(SwfActionWriter, WithLengthIsTwoAndTheBodyFollows) {
 
 // Players run the try body as the actions following the record, so the record
 // length must not cover the bodies.
-TEST(SwfActionWriter, TryLengthCoversTheFieldsOnly) {
+TEST(SwfActionWriter, TryLengthCoversTheFieldsOnly)
+{
     SwfActionList list;
     auto& attempt = list.add<SwfActionTry>();
     attempt.tryFlags = SwfActionTry::CatchBlock;
@@ -178,28 +193,31 @@ TEST(SwfActionWriter, TryLengthCoversTheFieldsOnly) {
     EXPECT_EQ(written(inRegister), hex("8F 08 00 06 00 00 00 00 00 00 04"));
 }
 
-TEST(SwfActionWriter, Utf8ProfileConvertsStringsAndGrowsTheLength) {
+TEST(SwfActionWriter, Utf8ProfileConvertsStringsAndGrowsTheLength)
+{
     SwfActionList list;
     list.addPushString("\xED\x95\x9C\xEA\xB8\x80");  // 한글
-    EXPECT_EQ(written(list, profile1025), hex("96 08 00 00 ED 95 9C EA B8 80 00"));
+    EXPECT_EQ(written(list, liteProfile), hex("96 08 00 00 ED 95 9C EA B8 80 00"));
     // Local text is UTF-8 here as well, so both profiles give the same bytes.
-    EXPECT_EQ(written(list, profile1024), written(list, profile1025));
+    EXPECT_EQ(written(list, localProfile), written(list, liteProfile));
 }
 
-TEST(SwfActionWriter, NullsAndPlainActionsOfLongCodes) {
+TEST(SwfActionWriter, NullsAndPlainActionsOfLongCodes)
+{
     SwfActionList list;
     list.actions.push_back(nullptr);
     list.add(SwfActionCode::FSCommand2);
-    list.add(0x01);                       // names no kind: still its code byte
-    list.add(SwfActionCode::Push);        // a plain action of a long code: nothing
+    list.add(0x01);                 // names no kind: still its code byte
+    list.add(SwfActionCode::Push);  // a plain action of a long code: nothing
     list.add(SwfActionCode::End);
     EXPECT_EQ(written(list), hex("2D 01 00"));
-    SwfActionWriter writer(profile1025);
+    SwfActionWriter writer(liteProfile);
     writer.writeActions(nullptr);
     EXPECT_EQ(writer.output().size(), 0u);
 }
 
-TEST(SwfActionList, AppendRefusesNullAndAtChecksTheIndex) {
+TEST(SwfActionList, AppendRefusesNullAndAtChecksTheIndex)
+{
     SwfActionList list;
     EXPECT_EQ(list.append(nullptr), nullptr);
     EXPECT_EQ(list.count(), 0u);
@@ -208,7 +226,8 @@ TEST(SwfActionList, AppendRefusesNullAndAtChecksTheIndex) {
     EXPECT_EQ(list.at(1), nullptr);
 }
 
-TEST(SwfActionList, InsertAllMovesInFrontKeepingOrder) {
+TEST(SwfActionList, InsertAllMovesInFrontKeepingOrder)
+{
     SwfActionList list;
     list.add(0x0A);  // A
     list.add(0x0B);  // B
@@ -226,7 +245,8 @@ TEST(SwfActionList, InsertAllMovesInFrontKeepingOrder) {
     EXPECT_EQ(test::ActionText::of(&list), "01 02 03 0A 0B 04");
 }
 
-TEST(SwfActionList, IndexScriptPrologue) {
+TEST(SwfActionList, IndexScriptPrologue)
+{
     SwfActionList prologue;
     prologue.addPushString("totalParts");
     prologue.addPushString("3");
@@ -239,12 +259,12 @@ TEST(SwfActionList, IndexScriptPrologue) {
     script.add(SwfActionCode::End);
     script.insertAll(0, prologue);
     EXPECT_EQ(script.count(), 8u);
-    EXPECT_EQ(test::ActionText::of(&script),
-              "Push(0:0:'totalParts') Push(0:0:'3') 1D Push(0:0:'partFolderPath') "
-              "Push(0:0:'file://Clix Comics/book_files/') 1D 07 00");
+    EXPECT_EQ(test::ActionText::of(&script), "Push(0:0:'totalParts') Push(0:0:'3') 1D Push(0:0:'partFolderPath') "
+                                             "Push(0:0:'file://Clix Comics/book_files/') 1D 07 00");
 }
 
-TEST(SwfPushValues, NumbersKeepTheirBitPatterns) {
+TEST(SwfPushValues, NumbersKeepTheirBitPatterns)
+{
     EXPECT_EQ(SwfPushValue::fromDouble(1.0).number, 0x3FF0000000000000ull);
     EXPECT_EQ(SwfPushValue::fromDouble(-2.5).asDouble(), -2.5);
     EXPECT_EQ(SwfPushValue::fromFloat(1.0f).number, 0x3F800000ull);
@@ -252,5 +272,5 @@ TEST(SwfPushValues, NumbersKeepTheirBitPatterns) {
     EXPECT_EQ(SwfPushValue::fromInteger(-1).number, 0xFFFFFFFFull);
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

@@ -12,37 +12,48 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-TEST(SwfBitCounts, SignedBitsFollowTheHalvingRule) {
-    const struct { int32_t v; unsigned bits; } cases[] = {
-        {0, 0}, {1, 2}, {-1, 2}, {2, 3}, {3, 3}, {-3, 3}, {4, 4}, {7, 4}, {-4, 4},
-        {-8, 5}, {6400, 14}, {11000, 15}, {0x140000, 22}, {INT_MIN, 33},
+TEST(SwfBitCounts, SignedBitsFollowTheHalvingRule)
+{
+    const struct {
+        int32_t v;
+        unsigned bits;
+    } cases[] = {
+        {0, 0}, {1, 2},  {-1, 2}, {2, 3},     {3, 3},      {-3, 3},        {4, 4},
+        {7, 4}, {-4, 4}, {-8, 5}, {6400, 14}, {11000, 15}, {0x140000, 22}, {INT_MIN, 33},
     };
     for (const auto& c : cases)
         EXPECT_EQ(swfSignedBits(c.v), c.bits) << c.v;
 }
 
-TEST(SwfBitCounts, UnsignedBitsCountBinaryDigits) {
-    const struct { uint32_t v; unsigned bits; } cases[] = {
+TEST(SwfBitCounts, UnsignedBitsCountBinaryDigits)
+{
+    const struct {
+        uint32_t v;
+        unsigned bits;
+    } cases[] = {
         {0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {7, 3}, {255, 8}, {256, 9}, {0xFFFFFFFF, 32},
     };
     for (const auto& c : cases)
         EXPECT_EQ(swfUnsignedBits(c.v), c.bits) << c.v;
 }
 
-TEST(SwfBitCounts, MaxMagnitudeKeepsTheSign) {
+TEST(SwfBitCounts, MaxMagnitudeKeepsTheSign)
+{
     EXPECT_EQ(swfMaxMagnitude(3, -7, 5, 0), -7);
     EXPECT_EQ(swfMaxMagnitude(0, 0, 0, 0), 0);
     EXPECT_EQ(swfMaxMagnitude(INT_MIN, INT_MAX), INT_MIN);
 }
 
-TEST(SwfFixedPoint, ConvertsIntegers) {
+TEST(SwfFixedPoint, ConvertsIntegers)
+{
     EXPECT_EQ(swfFixed16(20), 0x140000);
     EXPECT_EQ(swfFixed16(1), 0x10000);
     EXPECT_EQ(swfFixed8(1), 256);
     EXPECT_EQ(swfFixed8(0x1000001), 256);  // only the low 24 bits count
 }
 
-TEST(SwfBufferBits, PackingExampleGivesA1) {
+TEST(SwfBufferBits, PackingExampleGivesA1)
+{
     SwfBuffer b;
     b.beginBits();
     b.writeBits(5, 3);
@@ -51,14 +62,18 @@ TEST(SwfBufferBits, PackingExampleGivesA1) {
     EXPECT_EQ(hexOf(b), "A1");
 }
 
-TEST(SwfBufferBits, PackingTable) {
-    const struct { std::vector<std::pair<uint32_t, unsigned>> writes; const char* bytes; } cases[] = {
+TEST(SwfBufferBits, PackingTable)
+{
+    const struct {
+        std::vector<std::pair<uint32_t, unsigned>> writes;
+        const char* bytes;
+    } cases[] = {
         {{{1, 1}}, "80"},
-        {{{0, 0}}, ""},                        // nothing pending: flush writes nothing
-        {{{0xFFFF, 16}}, "FF FF"},             // whole bytes go out at once
-        {{{0x3, 2}, {0x1FF, 9}}, "FF E0"},     // crosses a byte boundary
+        {{{0, 0}}, ""},                     // nothing pending: flush writes nothing
+        {{{0xFFFF, 16}}, "FF FF"},          // whole bytes go out at once
+        {{{0x3, 2}, {0x1FF, 9}}, "FF E0"},  // crosses a byte boundary
         {{{0xDEADBEEF, 32}}, "DE AD BE EF"},
-        {{{0xFF, 4}}, "F0"},                   // only the low bits count
+        {{{0xFF, 4}}, "F0"},  // only the low bits count
     };
     for (const auto& c : cases) {
         SwfBuffer b;
@@ -70,7 +85,8 @@ TEST(SwfBufferBits, PackingTable) {
     }
 }
 
-TEST(SwfBufferBits, SignedBitsAreTwosComplement) {
+TEST(SwfBufferBits, SignedBitsAreTwosComplement)
+{
     SwfBuffer b;
     b.beginBits();
     b.writeSignedBits(-1, 4);
@@ -79,8 +95,12 @@ TEST(SwfBufferBits, SignedBitsAreTwosComplement) {
     EXPECT_EQ(hexOf(b), "F8");
 }
 
-TEST(SwfBufferEncoders, RectTable) {
-    const struct { SwfRect rect; const char* bytes; } cases[] = {
+TEST(SwfBufferEncoders, RectTable)
+{
+    const struct {
+        SwfRect rect;
+        const char* bytes;
+    } cases[] = {
         {SwfRect(0, 0, 0, 0), "00"},
         {SwfRect(0, 0, 6400, 4800), "70 00 0C 80 00 00 96 00"},
         {SwfRect(0, 0, 11000, 8000), "78 00 05 5F 00 00 0F A0 00"},
@@ -93,7 +113,8 @@ TEST(SwfBufferEncoders, RectTable) {
     }
 }
 
-TEST(SwfBufferEncoders, ConstructorTakesCornersAndStoresFileOrder) {
+TEST(SwfBufferEncoders, ConstructorTakesCornersAndStoresFileOrder)
+{
     const SwfRect r(1, 2, 3, 4);
     EXPECT_EQ(r.xMin, 1);
     EXPECT_EQ(r.yMin, 2);
@@ -101,8 +122,12 @@ TEST(SwfBufferEncoders, ConstructorTakesCornersAndStoresFileOrder) {
     EXPECT_EQ(r.yMax, 4);
 }
 
-TEST(SwfBufferEncoders, MatrixTable) {
-    const struct { SwfMatrix matrix; const char* bytes; } cases[] = {
+TEST(SwfBufferEncoders, MatrixTable)
+{
+    const struct {
+        SwfMatrix matrix;
+        const char* bytes;
+    } cases[] = {
         {SwfMatrix(), "00"},
         {SwfMatrix(swfFixed16(20), swfFixed16(20), 0, 0, 0, 0), "D9 40 00 05 00 00 00"},
         {SwfMatrix::translation(1480, 2100), "1A 5C 84 1A 00"},
@@ -116,12 +141,17 @@ TEST(SwfBufferEncoders, MatrixTable) {
     }
 }
 
-TEST(SwfBufferEncoders, ColorTransformTable) {
+TEST(SwfBufferEncoders, ColorTransformTable)
+{
     SwfColorTransform addOnly;
     addOnly.redAdd = 1;
     SwfColorTransform halfAlpha;
     halfAlpha.alphaMultiply = 128;
-    const struct { SwfColorTransform t; bool alpha; const char* bytes; } cases[] = {
+    const struct {
+        SwfColorTransform t;
+        bool alpha;
+        const char* bytes;
+    } cases[] = {
         // Default: no terms, but Nbits still counts the multiply terms (256).
         {SwfColorTransform(), false, "28"},
         {SwfColorTransform(), true, "28"},
@@ -138,7 +168,8 @@ TEST(SwfBufferEncoders, ColorTransformTable) {
     }
 }
 
-TEST(SwfBufferEncoders, BitRecordsNeverMergeWithEarlierBits) {
+TEST(SwfBufferEncoders, BitRecordsNeverMergeWithEarlierBits)
+{
     SwfBuffer b;
     b.beginBits();
     b.writeBits(1, 1);  // left pending on purpose
@@ -148,7 +179,8 @@ TEST(SwfBufferEncoders, BitRecordsNeverMergeWithEarlierBits) {
     EXPECT_EQ(hexOf(b), "AB 80 00");
 }
 
-TEST(SwfBufferEncoders, ColorsAndIntegers) {
+TEST(SwfBufferEncoders, ColorsAndIntegers)
+{
     SwfBuffer b;
     b.writeColor(SwfColor{1, 2, 3, 4}, false);
     b.writeColor(SwfColor{1, 2, 3, 4}, true);
@@ -157,13 +189,15 @@ TEST(SwfBufferEncoders, ColorsAndIntegers) {
     EXPECT_EQ(hexOf(b), "01 02 03 01 02 03 04 34 12 EF CD AB 89");
 }
 
-TEST(SwfBufferEncoders, EmptyStringIsOneZeroByte) {
+TEST(SwfBufferEncoders, EmptyStringIsOneZeroByte)
+{
     SwfBuffer b;
     b.writeString("", false);
     EXPECT_EQ(hexOf(b), "00");
 }
 
-TEST(SwfBufferReadBack, RectMatrixAndTransformRoundTrip) {
+TEST(SwfBufferReadBack, RectMatrixAndTransformRoundTrip)
+{
     const SwfRect rect(-20, 40, 6400, 4800);
     const SwfMatrix matrix(swfFixed16(20), -swfFixed16(3), 7, -9, 1480, -2100);
     SwfColorTransform transform;
@@ -184,7 +218,8 @@ TEST(SwfBufferReadBack, RectMatrixAndTransformRoundTrip) {
     EXPECT_FALSE(b.shortRead());
 }
 
-TEST(SwfBufferNavigation, SeekAndOverwriteInPlace) {
+TEST(SwfBufferNavigation, SeekAndOverwriteInPlace)
+{
     SwfBuffer b;
     b.writeU32(0);
     b.writeU32(0x11111111);
@@ -197,7 +232,8 @@ TEST(SwfBufferNavigation, SeekAndOverwriteInPlace) {
     EXPECT_EQ(hexOf(b), "DD CC BB AA 11 11 11 11");
 }
 
-TEST(SwfBufferNavigation, SeekAndSkipClampToTheContents) {
+TEST(SwfBufferNavigation, SeekAndSkipClampToTheContents)
+{
     SwfBuffer b;
     b.writeU16(1);
     b.seek(100, SwfSeekOrigin::Start);
@@ -211,7 +247,8 @@ TEST(SwfBufferNavigation, SeekAndSkipClampToTheContents) {
     EXPECT_TRUE(b.atEnd());
 }
 
-TEST(SwfBufferNavigation, SetDataRefusesNullAndEmpty) {
+TEST(SwfBufferNavigation, SetDataRefusesNullAndEmpty)
+{
     const uint8_t one = 1;
     SwfBuffer b;
     b.writeU8(9);
@@ -227,7 +264,8 @@ TEST(SwfBufferNavigation, SetDataRefusesNullAndEmpty) {
     EXPECT_EQ(b.readU8(), 1);
 }
 
-TEST(SwfBufferNavigation, WriteBytesOfItselfIsSafe) {
+TEST(SwfBufferNavigation, WriteBytesOfItselfIsSafe)
+{
     SwfBuffer b;
     b.writeU16(0x0201);
     b.writeBytes(b.pointerAt(0), 2);
@@ -235,7 +273,8 @@ TEST(SwfBufferNavigation, WriteBytesOfItselfIsSafe) {
     EXPECT_EQ(hexOf(b), "01 02 01 02 01 02 01 02");
 }
 
-TEST(SwfBufferRead, IntegersAreLittleEndian) {
+TEST(SwfBufferRead, IntegersAreLittleEndian)
+{
     const auto bytes = test::hexBytes("01 02 03 04 05 06 07");
     SwfBuffer b;
     b.setData(bytes.data(), bytes.size());
@@ -247,9 +286,14 @@ TEST(SwfBufferRead, IntegersAreLittleEndian) {
 }
 
 // What a read yields when the contents end early.
-TEST(SwfBufferRead, ShortReadsYieldZeroAndStopAtTheEnd) {
+TEST(SwfBufferRead, ShortReadsYieldZeroAndStopAtTheEnd)
+{
     const auto bytes = test::hexBytes("AA BB CC");
-    const struct { const char* name; uint32_t start; uint32_t (*read)(SwfBuffer&); } cases[] = {
+    const struct {
+        const char* name;
+        uint32_t start;
+        uint32_t (*read)(SwfBuffer&);
+    } cases[] = {
         {"u8 at end", 3, [](SwfBuffer& b) { return uint32_t(b.readU8()); }},
         {"u16 with one byte", 2, [](SwfBuffer& b) { return uint32_t(b.readU16()); }},
         {"u32 with three bytes", 0, [](SwfBuffer& b) { return b.readU32(); }},
@@ -266,7 +310,8 @@ TEST(SwfBufferRead, ShortReadsYieldZeroAndStopAtTheEnd) {
     }
 }
 
-TEST(SwfBufferRead, ReadBytesRefusesAShortRead) {
+TEST(SwfBufferRead, ReadBytesRefusesAShortRead)
+{
     const auto bytes = test::hexBytes("01 02 03");
     SwfBuffer b;
     b.setData(bytes.data(), bytes.size());
@@ -279,7 +324,8 @@ TEST(SwfBufferRead, ReadBytesRefusesAShortRead) {
     EXPECT_TRUE(b.atEnd());
 }
 
-TEST(SwfBufferRead, StringWithoutTerminatorStopsAtTheEnd) {
+TEST(SwfBufferRead, StringWithoutTerminatorStopsAtTheEnd)
+{
     const auto bytes = test::textBytes("abc");
     SwfBuffer b;
     b.setData(bytes.data(), bytes.size());
@@ -289,7 +335,8 @@ TEST(SwfBufferRead, StringWithoutTerminatorStopsAtTheEnd) {
     EXPECT_EQ(b.readString(false), "");
 }
 
-TEST(SwfBufferRead, Utf8StringMovesPastTheStoredTerminator) {
+TEST(SwfBufferRead, Utf8StringMovesPastTheStoredTerminator)
+{
     // "한글" is six bytes of UTF-8, then the terminator, then one more byte.
     const auto bytes = test::hexBytes("ED 95 9C EA B8 80 00 7A");
     SwfBuffer b;
@@ -299,7 +346,8 @@ TEST(SwfBufferRead, Utf8StringMovesPastTheStoredTerminator) {
     EXPECT_EQ(b.readU8(), 0x7A);
 }
 
-TEST(SwfBufferRead, MalformedUtf8StringReadsAsEmptyButIsConsumed) {
+TEST(SwfBufferRead, MalformedUtf8StringReadsAsEmptyButIsConsumed)
+{
     const auto bytes = test::hexBytes("41 80 42 00 43");
     SwfBuffer b;
     b.setData(bytes.data(), bytes.size());
@@ -307,12 +355,13 @@ TEST(SwfBufferRead, MalformedUtf8StringReadsAsEmptyButIsConsumed) {
     EXPECT_EQ(b.position(), 4u);
 }
 
-TEST(SwfBufferWrite, Utf8StringsPassThroughValidText) {
+TEST(SwfBufferWrite, Utf8StringsPassThroughValidText)
+{
     SwfBuffer b;
-    b.writeString("\xEC\x95\x88", true);  // 안
+    b.writeString("\xEC\x95\x88", true);      // 안
     b.writeString("\xF0\x9F\x98\x80", true);  // U+1F600
     EXPECT_EQ(hexOf(b), "EC 95 88 00 F0 9F 98 80 00");
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

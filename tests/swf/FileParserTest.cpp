@@ -13,11 +13,12 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 
-test::Bytes writtenPartMovie() {
+test::Bytes writtenPartMovie()
+{
     SwfMovie movie;
-    movie.setProfile(profile1025);
+    movie.setProfile(liteProfile);
     movie.setFrameRect(SwfRect(0, 0, 6400, 4800));
     const uint16_t bitmap = movie.addTag(std::make_unique<SwfDefineBits>(SwfBitmap::jpeg(test::Bytes(70, 1))), true);
     auto shape = std::make_unique<SwfShape>();
@@ -31,7 +32,8 @@ test::Bytes writtenPartMovie() {
     return writer.output().bytes();
 }
 
-TEST(SwfFileParser, ReadsAWrittenMovie) {
+TEST(SwfFileParser, ReadsAWrittenMovie)
+{
     std::string reason;
     const auto file = swfParseFile(writtenPartMovie(), &reason);
     ASSERT_TRUE(file) << reason;
@@ -52,7 +54,8 @@ TEST(SwfFileParser, ReadsAWrittenMovie) {
     EXPECT_EQ(file->findTag(26, 1), nullptr);
 }
 
-TEST(SwfFileParser, RefusesMalformedFiles) {
+TEST(SwfFileParser, RefusesMalformedFiles)
+{
     const test::Bytes good = writtenPartMovie();
     auto withLength = [](test::Bytes bytes) {
         const auto n = static_cast<uint32_t>(bytes.size());
@@ -73,7 +76,11 @@ TEST(SwfFileParser, RefusesMalformedFiles) {
     trailing = withLength(trailing);
     const test::Bytes headerOnly = withLength(test::hexBytes("46 57 53 04 00 00 00 00 78 00"));
 
-    const struct { const char* name; test::Bytes bytes; const char* reason; } cases[] = {
+    const struct {
+        const char* name;
+        test::Bytes bytes;
+        const char* reason;
+    } cases[] = {
         {"too short", test::hexBytes("46 57 53"), "too short"},
         {"compressed", compressed, "compressed"},
         {"not FWS", foreign, "FWS"},
@@ -91,11 +98,12 @@ TEST(SwfFileParser, RefusesMalformedFiles) {
     EXPECT_TRUE(swfParseFile(good));
 }
 
-TEST(SwfFileParser, MissingFileIsRefused) {
+TEST(SwfFileParser, MissingFileIsRefused)
+{
     std::string reason;
     EXPECT_FALSE(swfReadFile("/nonexistent/pagrin/none.swf", &reason));
     EXPECT_NE(reason.find("cannot open"), std::string::npos);
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

@@ -18,43 +18,49 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 using test::record;
 using test::recordBytes;
 
-std::unique_ptr<SwfActionList> plays(size_t count) {
+std::unique_ptr<SwfActionList> plays(size_t count)
+{
     auto list = std::make_unique<SwfActionList>();
     for (size_t i = 0; i < count; ++i)
         list->add(SwfActionCode::Play);
     return list;
 }
 
-TEST(SwfFurtherTags, SetBackgroundColorWhite) {
+TEST(SwfFurtherTags, SetBackgroundColorWhite)
+{
     SwfSetBackgroundColor tag(SwfColor{255, 255, 255, 255});
     EXPECT_EQ(record(tag), hex("43 02 FF FF FF"));
 }
 
-TEST(SwfFurtherTags, RemoveObject2OfDepth1) {
+TEST(SwfFurtherTags, RemoveObject2OfDepth1)
+{
     SwfRemoveObject2 tag(1);
     EXPECT_TRUE(tag.isSpriteControl());
     EXPECT_EQ(record(tag), hex("02 07 01 00"));
 }
 
-TEST(SwfFurtherTags, FrameLabelThroughTheGenericTag) {
+TEST(SwfFurtherTags, FrameLabelThroughTheGenericTag)
+{
     auto label = swfFrameLabel("scroll");
     EXPECT_EQ(label->code, SwfTagCode::FrameLabel);
     EXPECT_TRUE(label->isSpriteControl());
     EXPECT_EQ(record(*label), hex("C7 0A 73 63 72 6F 6C 6C 00"));
 }
 
-TEST(SwfFurtherTags, GenericTagIsNeverRenumbered) {
+TEST(SwfFurtherTags, GenericTagIsNeverRenumbered)
+{
     SwfGenericTag tag(SwfTagCode::DefineBitsLossless, test::hexBytes("09 00 05"));
     EXPECT_FALSE(tag.isDefinition());
     EXPECT_FALSE(tag.isSpriteControl());
     EXPECT_EQ(record(tag), hex("03 05 09 00 05"));
 }
 
-TEST(SwfFurtherTags, DoInitActionWritesTheSpriteFirst) {
+TEST(SwfFurtherTags, DoInitActionWritesTheSpriteFirst)
+{
     auto list = std::make_unique<SwfActionList>();
     list->add(SwfActionCode::Stop);
     list->add(SwfActionCode::End);
@@ -62,7 +68,8 @@ TEST(SwfFurtherTags, DoInitActionWritesTheSpriteFirst) {
     EXPECT_EQ(record(tag), hex("C4 0E 02 00 07 00"));
 }
 
-TEST(SwfDefineButton2Record, OneConditionActionWith104Bytes) {
+TEST(SwfDefineButton2Record, OneConditionActionWith104Bytes)
+{
     SwfDefineButton2 tag;
     tag.characterId = 1;
     tag.condActions.push_back({swfKeyPressCondition(2), plays(104)});
@@ -73,14 +80,16 @@ TEST(SwfDefineButton2Record, OneConditionActionWith104Bytes) {
     EXPECT_EQ(bytes[6 + 3 + 3], 0x00);  // CondActionSize, low byte
 }
 
-TEST(SwfDefineButton2Record, FirstConditionSizePointsToTheNext) {
+TEST(SwfDefineButton2Record, FirstConditionSizePointsToTheNext)
+{
     SwfDefineButton2 tag;
     tag.condActions.push_back({swfKeyPressCondition(1), plays(3)});
     tag.condActions.push_back({swfKeyPressCondition(14), plays(1)});
     EXPECT_EQ(record(tag), hex("92 08 00 00 00 03 00 00  07 00 00 02 06 06 06  00 00 00 1C 06"));
 }
 
-TEST(SwfDefineButton2Record, ButtonRecordsComeBeforeTheActionOffset) {
+TEST(SwfDefineButton2Record, ButtonRecordsComeBeforeTheActionOffset)
+{
     SwfDefineButton2 tag;
     tag.trackAsMenu = 1;
     SwfButtonRecord hit;
@@ -99,7 +108,8 @@ TEST(SwfDefineButton2Record, ButtonRecordsComeBeforeTheActionOffset) {
 
 // A player reads the key code of a key press from bits 1 to 7 of the second
 // condition byte.
-TEST(SwfDefineButton2Record, KeyPressConditionReadsBackAsTheKeyCode) {
+TEST(SwfDefineButton2Record, KeyPressConditionReadsBackAsTheKeyCode)
+{
     for (uint8_t key : {1, 2, 14, 15, 16, 17, 127}) {
         SwfDefineButton2 tag;
         tag.condActions.push_back({swfKeyPressCondition(key), plays(0)});
@@ -120,7 +130,8 @@ struct SpriteCase {
     const char* body;  // after the identifier
 };
 
-TEST(SwfDefineSpriteRecord, TimelineRules) {
+TEST(SwfDefineSpriteRecord, TimelineRules)
+{
     auto place = [] { return std::unique_ptr<SwfTag>(SwfPlaceObject2::place(1, 0, 0, 1)); };
     auto show = [] { return std::unique_ptr<SwfTag>(std::make_unique<SwfShowFrame>()); };
     auto end = [] { return std::unique_ptr<SwfTag>(std::make_unique<SwfEnd>()); };
@@ -134,7 +145,9 @@ TEST(SwfDefineSpriteRecord, TimelineRules) {
         {"empty", {}, "01 00  40 00  00 00"},
         {"one empty frame", {show, end}, "01 00  40 00  00 00"},
         {"definitions are left out", {shape, place, show}, "01 00  86 06 06 01 00 01 00 00  40 00  00 00"},
-        {"labels stay, raw show frames count", {label, rawShow, label}, "02 00  C2 0A 61 00  40 00  C2 0A 61 00  40 00  00 00"},
+        {"labels stay, raw show frames count",
+         {label, rawShow, label},
+         "02 00  C2 0A 61 00  40 00  C2 0A 61 00  40 00  00 00"},
         {"a final end after a definition", {show, end, shape}, "01 00  40 00  00 00"},
     };
     for (const auto& c : cases) {
@@ -151,7 +164,8 @@ TEST(SwfDefineSpriteRecord, TimelineRules) {
     }
 }
 
-TEST(SwfDefineSpriteRecord, NestedRecordsSplitCleanly) {
+TEST(SwfDefineSpriteRecord, NestedRecordsSplitCleanly)
+{
     SwfDefineSprite sprite;
     sprite.timeline->addTag(SwfPlaceObject2::place(1, 0, 0, 1), false);
     const test::Bytes bytes = recordBytes(sprite);
@@ -166,14 +180,16 @@ TEST(SwfDefineSpriteRecord, NestedRecordsSplitCleanly) {
     EXPECT_EQ(inner.tagAt(2)->code, SwfTagCode::End);
 }
 
-std::unique_ptr<SwfShape> glyph(int edges) {
+std::unique_ptr<SwfShape> glyph(int edges)
+{
     auto shape = std::make_unique<SwfShape>();
     for (int i = 1; i <= edges; ++i)
         shape->addStraightEdge(i % 2, 0);
     return shape;
 }
 
-TEST(SwfDefineFont2Record, SmallGlyphsUseNarrowOffsetsFirstBeing8) {
+TEST(SwfDefineFont2Record, SmallGlyphsUseNarrowOffsetsFirstBeing8)
+{
     SwfDefineFont2 font;
     font.characterId = 1;
     font.fontFlags = SwfDefineFont2::WideOffsets;  // cleared: the offsets fit
@@ -185,7 +201,8 @@ TEST(SwfDefineFont2Record, SmallGlyphsUseNarrowOffsetsFirstBeing8) {
     EXPECT_EQ(font.fontFlags, 0);
 }
 
-TEST(SwfDefineFont2Record, LargeGlyphsSwitchToWideOffsets) {
+TEST(SwfDefineFont2Record, LargeGlyphsSwitchToWideOffsets)
+{
     SwfDefineFont2 font;
     font.fontFlags = SwfDefineFont2::WideCodes;
     font.glyphs.push_back({0xAC00, glyph(60000), 0});
@@ -198,7 +215,8 @@ TEST(SwfDefineFont2Record, LargeGlyphsSwitchToWideOffsets) {
     EXPECT_EQ(hexOf(bytes.data() + bytes.size() - 2, 2), "00 AC");  // the wide code
 }
 
-TEST(SwfDefineFont2Record, LayoutTables) {
+TEST(SwfDefineFont2Record, LayoutTables)
+{
     SwfDefineFont2 font;
     font.fontFlags = SwfDefineFont2::HasLayout;
     font.fontName = "";
@@ -211,7 +229,8 @@ TEST(SwfDefineFont2Record, LayoutTables) {
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
 }
 
-TEST(SwfDefineTextRecord, GlyphEntriesInBits) {
+TEST(SwfDefineTextRecord, GlyphEntriesInBits)
+{
     SwfDefineText text;
     text.characterId = 2;
     SwfTextRecord line;
@@ -225,11 +244,12 @@ TEST(SwfDefineTextRecord, GlyphEntriesInBits) {
     EXPECT_EQ(record(text), hex("D3 02 02 00 00 00 02 08  8C 01 00 FF 00 00 F0 00 02 19 3E C0  00"));
 }
 
-TEST(SwfDefineEditTextRecord, FieldsFollowTheirFlags) {
+TEST(SwfDefineEditTextRecord, FieldsFollowTheirFlags)
+{
     SwfDefineEditText edit;
     edit.characterId = 3;
-    edit.editFlags = SwfDefineEditText::HasText | SwfDefineEditText::HasTextColor |
-                     SwfDefineEditText::HasFont | SwfDefineEditText::HasLayout;
+    edit.editFlags = SwfDefineEditText::HasText | SwfDefineEditText::HasTextColor | SwfDefineEditText::HasFont
+                     | SwfDefineEditText::HasLayout;
     edit.fontId = 1;
     edit.fontHeight = 240;
     edit.textColor = SwfColor{1, 2, 3, 4};
@@ -240,5 +260,5 @@ TEST(SwfDefineEditTextRecord, FieldsFollowTheirFlags) {
     EXPECT_EQ(record(edit), hex("5A 09 03 00 00 85 20 01 00 F0 00 01 02 03 04 02 00 00 00 00 00 00 00 00 76 00 74 00"));
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

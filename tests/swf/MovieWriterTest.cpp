@@ -17,10 +17,14 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 
-TEST(SwfProfileCodes, KnownCodesAndUnchangedOthers) {
-    const struct { uint16_t code; SwfProfile profile; } cases[] = {
+TEST(SwfProfileCodes, KnownCodesAndUnchangedOthers)
+{
+    const struct {
+        uint16_t code;
+        SwfProfile profile;
+    } cases[] = {
         {1024, {0, 4, 0}},
         {1025, {0, 4, 1}},
         {1792, {0, 7, 1}},
@@ -35,9 +39,10 @@ TEST(SwfProfileCodes, KnownCodesAndUnchangedOthers) {
     EXPECT_FALSE(SwfProfile::isKnownCode(0x401 + 1));
 }
 
-TEST(SwfMovieDefaults, FrameRateProfileAndRect) {
+TEST(SwfMovieDefaults, FrameRateProfileAndRect)
+{
     SwfMovie movie;
-    EXPECT_EQ(movie.profile(), SwfProfile::fromCode(1024));
+    EXPECT_EQ(movie.profile(), SwfProfile::version4Local());
     EXPECT_EQ(movie.frameRect(), SwfRect(0, 0, 11000, 8000));
     EXPECT_EQ(movie.frameRate(), 0x0C00);
     EXPECT_EQ(movie.nextCharacterId(), 1);
@@ -46,7 +51,8 @@ TEST(SwfMovieDefaults, FrameRateProfileAndRect) {
     EXPECT_EQ(movie.tagAt(0), nullptr);
 }
 
-TEST(SwfMovieTags, DefinitionsReceiveIdentifiersInOrder) {
+TEST(SwfMovieTags, DefinitionsReceiveIdentifiersInOrder)
+{
     SwfMovie movie;
     EXPECT_EQ(movie.addTag(std::make_unique<SwfDefineBits>(SwfBitmap::jpeg({})), true), 1);
     EXPECT_EQ(movie.addTag(std::make_unique<SwfRawTag>(SwfTagCode::DefineButton2, test::Bytes{0, 0}), true), 2);
@@ -62,7 +68,8 @@ TEST(SwfMovieTags, DefinitionsReceiveIdentifiersInOrder) {
     EXPECT_EQ(movie.nextCharacterId(), 4);
 }
 
-TEST(SwfMovieTags, CapacityGrowsByAThousandKeepingOrder) {
+TEST(SwfMovieTags, CapacityGrowsByAThousandKeepingOrder)
+{
     SwfMovie movie;
     for (int i = 0; i < 1001; ++i)
         movie.addTag(std::make_unique<SwfRemoveObject2>(static_cast<uint16_t>(i)), false);
@@ -71,7 +78,8 @@ TEST(SwfMovieTags, CapacityGrowsByAThousandKeepingOrder) {
         ASSERT_EQ(static_cast<SwfRemoveObject2*>(movie.tagAt(i))->depth, i);
 }
 
-TEST(SwfMovieTags, ReplaceHandsTheOldTagBack) {
+TEST(SwfMovieTags, ReplaceHandsTheOldTagBack)
+{
     SwfMovie movie;
     movie.addTag(std::make_unique<SwfShowFrame>(), false);
     movie.addTag(std::make_unique<SwfRawTag>(SwfTagCode::DoAction, test::Bytes{0}), false);
@@ -86,7 +94,8 @@ TEST(SwfMovieTags, ReplaceHandsTheOldTagBack) {
     EXPECT_EQ(movie.tagCount(), 2u);
 }
 
-TEST(SwfMovieTags, FrameCountCountsRawAndObjectShowFramesAtTopLevelOnly) {
+TEST(SwfMovieTags, FrameCountCountsRawAndObjectShowFramesAtTopLevelOnly)
+{
     SwfMovie movie;
     movie.addTag(std::make_unique<SwfShowFrame>(), false);
     movie.addTag(std::make_unique<SwfRawTag>(SwfTagCode::ShowFrame, test::Bytes{}), false);
@@ -96,48 +105,52 @@ TEST(SwfMovieTags, FrameCountCountsRawAndObjectShowFramesAtTopLevelOnly) {
     EXPECT_EQ(movie.frameCount(), 2);
 }
 
-TEST(SwfWriterMovie, EmptyMovieIsTheTwentyOneByteHeader) {
+TEST(SwfWriterMovie, EmptyMovieIsTheTwentyOneByteHeader)
+{
     SwfMovie movie;
-    SwfWriter writer(SwfProfile::fromCode(1024));
+    SwfWriter writer(SwfProfile::version4Local());
     writer.writeMovie(movie);
     EXPECT_EQ(hexOf(writer.output()), hex("46 57 53 04 15 00 00 00 78 00 05 5F 00 00 0F A0 00 00 0C 00 00"));
 }
 
-TEST(SwfWriterMovie, Profile1025HeaderIsTwentyBytes) {
+TEST(SwfWriterMovie, Profile1025HeaderIsTwentyBytes)
+{
     SwfMovie movie;
-    movie.setProfile(profile1025);
+    movie.setProfile(liteProfile);
     movie.setFrameRect(SwfRect(0, 0, 6400, 4800));
     movie.addTag(std::make_unique<SwfShowFrame>(), false);
     movie.addTag(std::make_unique<SwfEnd>(), false);
     SwfWriter writer(movie.profile());
     writer.writeMovie(movie);
-    EXPECT_EQ(hexOf(writer.output()),
-              hex("46 57 53 04 18 00 00 00 70 00 0C 80 00 00 96 00 00 0C 01 00  40 00  00 00"));
+    EXPECT_EQ(hexOf(writer.output()), hex("46 57 53 04 18 00 00 00 70 00 0C 80 00 00 96 00 00 0C 01 00  40 00  00 00"));
 }
 
-TEST(SwfWriterMovie, VersionAndSignatureComeFromTheWriter) {
+TEST(SwfWriterMovie, VersionAndSignatureComeFromTheWriter)
+{
     SwfMovie movie;
-    movie.setProfile(SwfProfile::fromCode(1792));
-    SwfWriter writer(profile1025);
+    movie.setProfile(SwfProfile::version7Utf8());
+    SwfWriter writer(liteProfile);
     writer.writeMovie(&movie);
     EXPECT_EQ(writer.output().bytes()[3], 4);
     writer.writeMovie(nullptr);  // nothing
     EXPECT_EQ(writer.output().size(), 21u);
 }
 
-TEST(SwfWriterMovie, NullTagsAreSkipped) {
+TEST(SwfWriterMovie, NullTagsAreSkipped)
+{
     SwfMovie movie;
     movie.addTag(std::make_unique<SwfEnd>(), false);
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     writer.writeMovie(movie);
     EXPECT_EQ(writer.output().size(), 23u);
 }
 
-TEST(SwfWriterMovie, CompressedFormKeepsTheFirstEightBytes) {
+TEST(SwfWriterMovie, CompressedFormKeepsTheFirstEightBytes)
+{
     SwfMovie movie;
     movie.addTag(std::make_unique<SwfShowFrame>(), false);
     movie.addTag(std::make_unique<SwfEnd>(), false);
-    SwfProfile profile = profile1025;
+    SwfProfile profile = liteProfile;
     profile.compressed = 1;
     SwfWriter writer(profile);
     writer.writeMovie(movie);
@@ -153,9 +166,10 @@ TEST(SwfWriterMovie, CompressedFormKeepsTheFirstEightBytes) {
     EXPECT_EQ(hexOf(plain), hex("78 00 05 5F 00 00 0F A0 00 00 0C 01 00 40 00 00 00"));
 }
 
-TEST(SwfWriterMovie, FileLengthEqualsTheBytesWritten) {
+TEST(SwfWriterMovie, FileLengthEqualsTheBytesWritten)
+{
     SwfMovie movie;
-    movie.setProfile(profile1025);
+    movie.setProfile(liteProfile);
     movie.addTag(std::make_unique<SwfDefineBits>(SwfBitmap::jpeg(std::vector<uint8_t>(500, 0xAB))), true);
     movie.addTag(std::make_unique<SwfShowFrame>(), false);
     movie.addTag(std::make_unique<SwfEnd>(), false);
@@ -171,8 +185,13 @@ TEST(SwfWriterMovie, FileLengthEqualsTheBytesWritten) {
     EXPECT_EQ(file->tags[0].body.size(), 502u);
 }
 
-TEST(SwfWriterTagHeader, ShortAndLongFormBoundary) {
-    const struct { uint16_t code; uint32_t length; const char* bytes; } cases[] = {
+TEST(SwfWriterTagHeader, ShortAndLongFormBoundary)
+{
+    const struct {
+        uint16_t code;
+        uint32_t length;
+        const char* bytes;
+    } cases[] = {
         {1, 0, "40 00"},
         {0, 0, "00 00"},
         {12, 62, "3E 03"},
@@ -182,26 +201,28 @@ TEST(SwfWriterTagHeader, ShortAndLongFormBoundary) {
         {1023, 70000, "FF FF 70 11 01 00"},
     };
     for (const auto& c : cases) {
-        SwfWriter writer(profile1025);
+        SwfWriter writer(liteProfile);
         writer.writeTagHeader(c.code, c.length);
         EXPECT_EQ(hexOf(writer.output()), hex(c.bytes)) << c.code << "/" << c.length;
     }
 }
 
-TEST(SwfWriterTagHeader, BodiesOf62And63Bytes) {
+TEST(SwfWriterTagHeader, BodiesOf62And63Bytes)
+{
     for (uint32_t size : {62u, 63u}) {
         SwfGenericTag tag(SwfTagCode::DoAction, std::vector<uint8_t>(size, 0x07));
-        SwfWriter writer(profile1025);
+        SwfWriter writer(liteProfile);
         tag.accept(writer);
         EXPECT_EQ(writer.output().size(), size + (size == 62 ? 2 : 6));
         EXPECT_EQ(writer.output().bytes()[0] & 0x3F, size == 62 ? 62 : 63);
     }
 }
 
-TEST(SwfWriterOutput, WritesIntoTheCallersBuffer) {
+TEST(SwfWriterOutput, WritesIntoTheCallersBuffer)
+{
     SwfBuffer mine;
     {
-        SwfWriter writer(profile1025, &mine);
+        SwfWriter writer(liteProfile, &mine);
         SwfEnd end;
         end.accept(writer);
         EXPECT_EQ(&writer.output(), &mine);
@@ -209,5 +230,5 @@ TEST(SwfWriterOutput, WritesIntoTheCallersBuffer) {
     EXPECT_EQ(hexOf(mine), "00 00");  // still there after the writer is gone
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

@@ -20,27 +20,33 @@ namespace {
 
 class SwfSaveToFile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = (fs::temp_directory_path() / "pagrin-swf-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
 
-    static std::string contents(const fs::path& path) {
+    static std::string contents(const fs::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    static void writeFile(const fs::path& path, const std::string& text) {
+    static void writeFile(const fs::path& path, const std::string& text)
+    {
         std::ofstream(path, std::ios::binary) << text;
     }
-    size_t entries() const {
+    size_t entries() const
+    {
         return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
-    static SwfBuffer bufferOf(const std::string& text) {
+    static SwfBuffer bufferOf(const std::string& text)
+    {
         SwfBuffer b;
         b.setData(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         return b;
@@ -49,14 +55,16 @@ protected:
     fs::path folder;
 };
 
-TEST_F(SwfSaveToFile, WritesTheWholeBufferAndLeavesNoTemporaryFile) {
+TEST_F(SwfSaveToFile, WritesTheWholeBufferAndLeavesNoTemporaryFile)
+{
     const fs::path target = folder / "movie.swf";
     ASSERT_TRUE(bufferOf("FWS-bytes").saveToFile(target.string()));
     EXPECT_EQ(contents(target), "FWS-bytes");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SwfSaveToFile, ReplacesAnExistingFileWhole) {
+TEST_F(SwfSaveToFile, ReplacesAnExistingFileWhole)
+{
     const fs::path target = folder / "1.swf";
     writeFile(target, "an older and much longer movie file");
     ASSERT_TRUE(bufferOf("new").saveToFile(target.string()));
@@ -64,12 +72,14 @@ TEST_F(SwfSaveToFile, ReplacesAnExistingFileWhole) {
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SwfSaveToFile, MissingFolderGivesFalse) {
+TEST_F(SwfSaveToFile, MissingFolderGivesFalse)
+{
     EXPECT_FALSE(bufferOf("x").saveToFile((folder / "missing" / "a.swf").string()));
     EXPECT_EQ(entries(), 0u);
 }
 
-TEST_F(SwfSaveToFile, EmptyBufferGivesFalseAndKeepsTheOldFile) {
+TEST_F(SwfSaveToFile, EmptyBufferGivesFalseAndKeepsTheOldFile)
+{
     const fs::path target = folder / "keep.swf";
     writeFile(target, "good");
     EXPECT_FALSE(SwfBuffer().saveToFile(target.string()));
@@ -77,7 +87,8 @@ TEST_F(SwfSaveToFile, EmptyBufferGivesFalseAndKeepsTheOldFile) {
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SwfSaveToFile, TargetThatIsAFolderGivesFalseAndCleansUp) {
+TEST_F(SwfSaveToFile, TargetThatIsAFolderGivesFalseAndCleansUp)
+{
     fs::create_directory(folder / "taken.swf");
     fs::path inside = folder / "taken.swf" / "x";
     writeFile(inside, "y");
@@ -88,7 +99,8 @@ TEST_F(SwfSaveToFile, TargetThatIsAFolderGivesFalseAndCleansUp) {
 
 // A write that runs out of room (here: the file size limit of the process)
 // must fail and leave the earlier file exactly as it was.
-TEST_F(SwfSaveToFile, FailedWriteLeavesTheOldFileIntact) {
+TEST_F(SwfSaveToFile, FailedWriteLeavesTheOldFileIntact)
+{
     const fs::path target = folder / "part.swf";
     writeFile(target, "the earlier good file");
     const std::string big(1 << 16, 'z');
@@ -109,7 +121,8 @@ TEST_F(SwfSaveToFile, FailedWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SwfSaveToFile, ReadOnlyFolderGivesFalse) {
+TEST_F(SwfSaveToFile, ReadOnlyFolderGivesFalse)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write into read-only folders";
     const fs::path locked = folder / "locked";
@@ -121,8 +134,9 @@ TEST_F(SwfSaveToFile, ReadOnlyFolderGivesFalse) {
     EXPECT_EQ(contents(locked / "a.swf"), "old");
 }
 
-TEST_F(SwfSaveToFile, WriterSavesItsOutput) {
-    SwfWriter writer(SwfProfile::fromCode(SwfProfile::version4Utf8));
+TEST_F(SwfSaveToFile, WriterSavesItsOutput)
+{
+    SwfWriter writer(SwfProfile::flashLite11());
     SwfMovie movie;
     writer.writeMovie(movie);
     const fs::path target = folder / "empty.swf";
@@ -130,5 +144,5 @@ TEST_F(SwfSaveToFile, WriterSavesItsOutput) {
     EXPECT_EQ(fs::file_size(target), 21u);
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

@@ -1,3 +1,4 @@
+#include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
 #include "swf/SwfDefineShape.h"
 #include "swf/SwfShapeWriter.h"
@@ -15,11 +16,12 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 using test::record;
 
 // The page rectangle of the part movies: W x H twips filled with bitmap `bitmapId`.
-std::unique_ptr<SwfShape> pageShape(uint16_t bitmapId, int32_t w, int32_t h) {
+std::unique_ptr<SwfShape> pageShape(uint16_t bitmapId, int32_t w, int32_t h)
+{
     auto shape = std::make_unique<SwfShape>();
     const SwfMatrix scale(swfFixed16(20), swfFixed16(20), 0, 0, 0, 0);
     const int fill = shape->addFillStyle(SwfFillStyle::bitmap(bitmapId, scale, SwfFillStyle::ClippedBitmap));
@@ -31,13 +33,15 @@ std::unique_ptr<SwfShape> pageShape(uint16_t bitmapId, int32_t w, int32_t h) {
     return shape;
 }
 
-std::string shapeRecords(const SwfShape& shape, unsigned fillBits, unsigned lineBits) {
-    SwfShapeWriter writer(profile1025);
+std::string shapeRecords(const SwfShape& shape, unsigned fillBits, unsigned lineBits)
+{
+    SwfShapeWriter writer(liteProfile);
     writer.writeShapeRecords(shape, fillBits, lineBits);
     return hexOf(writer.output());
 }
 
-test::Bytes inflate(const uint8_t* data, size_t size, size_t expected) {
+test::Bytes inflate(const uint8_t* data, size_t size, size_t expected)
+{
     uLongf length = expected + 16;
     test::Bytes out(length);
     if (uncompress(out.data(), &length, data, size) != Z_OK)
@@ -46,25 +50,79 @@ test::Bytes inflate(const uint8_t* data, size_t size, size_t expected) {
     return out;
 }
 
-TEST(SwfDefineShapeRecord, PageShapeWorkedExample) {
+TEST(SwfDefineShapeRecord, PageShapeWorkedExample)
+{
     SwfDefineShape tag(pageShape(3, 6400, 4800));
     tag.characterId = 4;
     EXPECT_EQ(record(tag), hex("A4 00 04 00 70 00 0C 80 00 00 96 00 01 41 03 00 D9 40 00 05 00 00 00 00 "
                                "10 13 E0 C8 07 8A 58 1E 13 80 78 DA 80 00"));
 }
 
-TEST(SwfDefineShapeRecord, BoundsComeFromTheShapeNotTheTag) {
+// A clipped bitmap fill of `matrix` on an outline through `points`, the
+// first taken with a move when `move` is set, as the movies drew it by hand.
+std::unique_ptr<SwfShape> drawnShape(uint16_t bitmapId, const SwfMatrix& matrix, bool move,
+                                     const std::vector<std::pair<int32_t, int32_t>>& points)
+{
+    auto shape = std::make_unique<SwfShape>();
+    const int fill = shape->addFillStyle(SwfFillStyle::bitmap(bitmapId, matrix, SwfFillStyle::ClippedBitmap));
+    if (move)
+        shape->addMoveStyleChange(points[0].first, points[0].second, -1, fill, -1);
+    else
+        shape->addStyleChange(-1, fill, -1);
+    for (size_t i = move ? 1 : 0; i < points.size(); ++i)
+        shape->addStraightEdge(points[i].first, points[i].second);
+    return shape;
+}
+
+TEST(SwfBitmapRectangle, GivesTheRectanglesTheMoviesDrewByHand)
+{
+    const SwfMatrix scale(swfFixed16(20), swfFixed16(20), 0, 0, 0, 0);
+    struct {
+        const char* name;
+        int32_t x, y, width, height;
+        SwfOutlineStart start;
+        std::unique_ptr<SwfShape> drawn;
+    } cases[] = {
+        {"a page", 0, 0, 320, 240, SwfOutlineStart::TopLeft, pageShape(3, 6400, 4800)},
+        {"the part's warning", 0, 0, 171, 30, SwfOutlineStart::TopLeft, pageShape(3, 3420, 600)},
+        {"the index's warning", 55, 105, 209, 30, SwfOutlineStart::BottomRight,
+         drawnShape(3, SwfMatrix(swfFixed16(20), swfFixed16(20), 0, 0, 1100, 2100), true,
+                    {{5280, 2700}, {1100, 2700}, {1100, 2100}, {5280, 2100}, {5280, 2700}})},
+        {"away from the origin, from the top-left", 2, 3, 4, 5, SwfOutlineStart::TopLeft,
+         drawnShape(3, SwfMatrix(swfFixed16(20), swfFixed16(20), 0, 0, 40, 60), true,
+                    {{40, 60}, {120, 60}, {120, 160}, {40, 160}, {40, 60}})},
+        {"at the origin, from the bottom-right", 0, 0, 4, 5, SwfOutlineStart::BottomRight,
+         drawnShape(3, scale, true, {{80, 100}, {0, 100}, {0, 0}, {80, 0}, {80, 100}})},
+    };
+    for (auto& c : cases) {
+        SwfDefineShape made(swfBitmapRectangle(3, c.x, c.y, c.width, c.height, c.start));
+        SwfDefineShape drawn(std::move(c.drawn));
+        made.characterId = drawn.characterId = 4;
+        EXPECT_EQ(record(made), record(drawn)) << c.name;
+        EXPECT_EQ(made.shape->bounds(), SwfRect(c.x * 20, c.y * 20, (c.x + c.width) * 20, (c.y + c.height) * 20))
+            << c.name;
+    }
+    SwfDefineShape page(swfBitmapRectangle(3, 0, 0, 320, 240));
+    page.characterId = 4;
+    EXPECT_EQ(record(page), hex("A4 00 04 00 70 00 0C 80 00 00 96 00 01 41 03 00 D9 40 00 05 00 00 00 00 "
+                                "10 13 E0 C8 07 8A 58 1E 13 80 78 DA 80 00"));
+    EXPECT_EQ(twipsPerPixel, 20);
+}
+
+TEST(SwfDefineShapeRecord, BoundsComeFromTheShapeNotTheTag)
+{
     SwfDefineShape tag(pageShape(1, 3420, 600));
     tag.bounds = SwfRect(5, 5, 5, 5);
     EXPECT_EQ(tag.shape->bounds(), SwfRect(0, 0, 3420, 600));
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     SwfBuffer& out = writer.output();
     out.seek(4, SwfSeekOrigin::Start);
     EXPECT_EQ(out.readRect(), SwfRect(0, 0, 3420, 600));
 }
 
-TEST(SwfShapeBounds, MoveStartsTheBoxAndEdgesExtendIt) {
+TEST(SwfShapeBounds, MoveStartsTheBoxAndEdgesExtendIt)
+{
     SwfShape warning;
     warning.addFillStyle(SwfFillStyle::bitmap(4, SwfMatrix(), SwfFillStyle::ClippedBitmap));
     warning.addMoveStyleChange(5280, 2700, -1, 1, -1);
@@ -87,7 +145,8 @@ TEST(SwfShapeBounds, MoveStartsTheBoxAndEdgesExtendIt) {
     EXPECT_EQ(SwfShape().bounds(), SwfRect(0, 0, 0, 0));
 }
 
-TEST(SwfShapeModel, StyleChangeFlagsAndCounts) {
+TEST(SwfShapeModel, StyleChangeFlagsAndCounts)
+{
     SwfShape shape;
     EXPECT_EQ(shape.addFillStyle(SwfFillStyle::solid(SwfColor{1, 2, 3, 255})), 1);
     EXPECT_EQ(shape.addFillStyle(SwfFillStyle::solid(SwfColor{})), 2);
@@ -103,12 +162,15 @@ TEST(SwfShapeModel, StyleChangeFlagsAndCounts) {
     EXPECT_EQ(shape.recordAt(2), nullptr);
 }
 
-TEST(SwfShapeWriterRecords, EdgeTable) {
-    const struct { const char* name; int32_t x, y; const char* bytes; } cases[] = {
-        {"horizontal: VertLine 0 and dx", 3, 0, "00 C4 60 00"},
-        {"vertical: VertLine 1 and dy", 0, 3, "00 C5 60 00"},
-        {"diagonal: GeneralLine 1", 1, -1, "00 C2 E0 00"},
-        {"delta 1 still takes 2 bits", 1, 0, "00 C0 40"},
+TEST(SwfShapeWriterRecords, EdgeTable)
+{
+    const struct {
+        const char* name;
+        int32_t x, y;
+        const char* bytes;
+    } cases[] = {
+        {"horizontal: VertLine 0 and dx", 3, 0, "00 C4 60 00"}, {"vertical: VertLine 1 and dy", 0, 3, "00 C5 60 00"},
+        {"diagonal: GeneralLine 1", 1, -1, "00 C2 E0 00"},      {"delta 1 still takes 2 bits", 1, 0, "00 C0 40"},
         {"zero length is vertical", 0, 0, "00 C1 00"},
     };
     for (const auto& c : cases) {
@@ -118,28 +180,32 @@ TEST(SwfShapeWriterRecords, EdgeTable) {
     }
 }
 
-TEST(SwfShapeWriterRecords, CurvedEdge) {
+TEST(SwfShapeWriterRecords, CurvedEdge)
+{
     SwfShape shape;
     shape.addCurvedEdge(2, 0, 2, 2);
     EXPECT_EQ(shapeRecords(shape, 0, 0), hex("00 85 00 80"));
 }
 
-TEST(SwfShapeWriterRecords, StyleChangeSelectingFillStyle1) {
+TEST(SwfShapeWriterRecords, StyleChangeSelectingFillStyle1)
+{
     SwfShape shape;
     shape.addStyleChange(-1, 1, -1);
     // Bit counts 1 and 0; flags 00100, then one bit of fill index, end record.
     EXPECT_EQ(shapeRecords(shape, 1, 0), hex("10 12 00"));
 }
 
-TEST(SwfShapeWriterRecords, OneFillNoLineGivesBitCountByte10) {
+TEST(SwfShapeWriterRecords, OneFillNoLineGivesBitCountByte10)
+{
     SwfShape shape;
     shape.addFillStyle(SwfFillStyle::solid(SwfColor{}));
-    SwfShapeWriter writer(profile1025);
+    SwfShapeWriter writer(liteProfile);
     writer.writeShapeWithStyle(shape, false);
     EXPECT_EQ(hexOf(writer.output()), hex("01 00 00 00 00 00 10 00"));
 }
 
-TEST(SwfShapeWriterRecords, EdgeLongerThanSeventeenBitsIsSplit) {
+TEST(SwfShapeWriterRecords, EdgeLongerThanSeventeenBitsIsSplit)
+{
     SwfShape tall;
     tall.addStraightEdge(0, 100000);
     SwfShape pieces;
@@ -152,7 +218,8 @@ TEST(SwfShapeWriterRecords, EdgeLongerThanSeventeenBitsIsSplit) {
     EXPECT_EQ(shapeRecords(widest, 0, 0), hex("00 FC 7F FF 80"));
 }
 
-TEST(SwfShapeWriterStyles, FillStyleKinds) {
+TEST(SwfShapeWriterStyles, FillStyleKinds)
+{
     SwfFillStyle gradient;
     gradient.type = SwfFillStyle::LinearGradient;
     gradient.gradient = std::make_shared<SwfGradient>();
@@ -164,7 +231,7 @@ TEST(SwfShapeWriterStyles, FillStyleKinds) {
     SwfFillStyle strange;
     strange.type = 0x77;
 
-    SwfShapeWriter writer(profile1025);
+    SwfShapeWriter writer(liteProfile);
     writer.writeFillStyles({gradient, focal, strange, SwfFillStyle::solid(SwfColor{1, 2, 3, 4})}, true, false);
     EXPECT_EQ(hexOf(writer.output()), hex("04  10 00 02 00 FF 00 00 80 FF 00 00 FF FF"
                                           "    13 00 02 00 FF 00 00 80 FF 00 00 FF FF 80 00"
@@ -172,21 +239,23 @@ TEST(SwfShapeWriterStyles, FillStyleKinds) {
                                           "    00 01 02 03 04"));
 }
 
-TEST(SwfShapeWriterStyles, LineStylesAndTheExtendedCount) {
-    SwfShapeWriter writer(profile1025);
+TEST(SwfShapeWriterStyles, LineStylesAndTheExtendedCount)
+{
+    SwfShapeWriter writer(liteProfile);
     writer.writeLineStyles({SwfLineStyle{20, SwfColor{9, 8, 7, 6}}}, false, false);
     EXPECT_EQ(hexOf(writer.output()), hex("01 14 00 09 08 07"));
 
-    SwfShapeWriter many(profile1025);
+    SwfShapeWriter many(liteProfile);
     many.writeLineStyles(std::vector<SwfLineStyle>(300), false, true);
     EXPECT_EQ(hexOf(many.output()).substr(0, 8), "FF 2C 01");
 
-    SwfShapeWriter exactly(profile1025);
+    SwfShapeWriter exactly(liteProfile);
     exactly.writeFillStyles(std::vector<SwfFillStyle>(255), false, true);
     EXPECT_EQ(hexOf(exactly.output()).substr(0, 8), "FF FF 00");
 }
 
-TEST(SwfDefineShapeRecord, TooManyStylesWritesNothing) {
+TEST(SwfDefineShapeRecord, TooManyStylesWritesNothing)
+{
     auto shape = std::make_unique<SwfShape>();
     for (int i = 0; i < 256; ++i)
         shape->addFillStyle(SwfFillStyle::solid(SwfColor{}));
@@ -194,7 +263,8 @@ TEST(SwfDefineShapeRecord, TooManyStylesWritesNothing) {
     EXPECT_EQ(record(tag), "");
 }
 
-TEST(SwfDefineShapeRecord, DefineShape2TakesManyStylesWithTheEscape) {
+TEST(SwfDefineShapeRecord, DefineShape2TakesManyStylesWithTheEscape)
+{
     auto shape = std::make_unique<SwfShape>();
     for (int i = 0; i < 256; ++i)
         shape->addFillStyle(SwfFillStyle::solid(SwfColor{}));
@@ -206,7 +276,8 @@ TEST(SwfDefineShapeRecord, DefineShape2TakesManyStylesWithTheEscape) {
     EXPECT_EQ(bytes.substr(0, start.size()), start);
 }
 
-TEST(SwfDefineBitsRecord, JpegWithHundredBytes) {
+TEST(SwfDefineBitsRecord, JpegWithHundredBytes)
+{
     test::Bytes jpeg(100);
     for (size_t i = 0; i < jpeg.size(); ++i)
         jpeg[i] = static_cast<uint8_t>(i);
@@ -217,30 +288,39 @@ TEST(SwfDefineBitsRecord, JpegWithHundredBytes) {
     EXPECT_EQ(bytes.substr(24), hexOf(jpeg));
 }
 
-TEST(SwfDefineBitsRecord, TheFourTwinsShareTheBody) {
+TEST(SwfDefineBitsRecord, TheFourTwinsShareTheBody)
+{
     auto make = [] { return SwfBitmap::jpeg(test::hexBytes("FF D8 FF D9")); };
     SwfDefineBitsJPEG2 jpeg2(make());
     SwfDefineBitsJPEG3 jpeg3(make());
     SwfDefineBitsLossless lossless(make());
     SwfDefineBitsLossless2 lossless2(make());
-    const struct { SwfDefineBits* tag; uint16_t code; } cases[] = {
-        {&jpeg2, 21}, {&jpeg3, 35}, {&lossless, 20}, {&lossless2, 36},
+    const struct {
+        SwfDefineBits* tag;
+        uint16_t code;
+    } cases[] = {
+        {&jpeg2, 21},
+        {&jpeg3, 35},
+        {&lossless, 20},
+        {&lossless2, 36},
     };
     for (const auto& c : cases) {
         c.tag->characterId = 2;
         EXPECT_EQ(c.tag->code, c.code);
         const uint16_t header = static_cast<uint16_t>(c.code * 64 + 6);
-        EXPECT_EQ(record(*c.tag), hexOf(test::Bytes{uint8_t(header), uint8_t(header >> 8), 2, 0, 0xFF, 0xD8, 0xFF, 0xD9}));
+        EXPECT_EQ(record(*c.tag),
+                  hexOf(test::Bytes{uint8_t(header), uint8_t(header >> 8), 2, 0, 0xFF, 0xD8, 0xFF, 0xD9}));
     }
 }
 
-TEST(SwfBitmapBody, JpegWithAlphaCompressesThePlane) {
+TEST(SwfBitmapBody, JpegWithAlphaCompressesThePlane)
+{
     auto bitmap = SwfBitmap::jpeg(test::hexBytes("FF D8 FF D9"));
     bitmap->hasAlpha = true;
     bitmap->alphaData = test::Bytes(50, 0x80);
     SwfDefineBitsJPEG3 tag(std::move(bitmap));
     tag.characterId = 1;
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     const auto& out = writer.output().bytes();
     ASSERT_GT(out.size(), 12u);
@@ -255,7 +335,8 @@ TEST(SwfBitmapBody, JpegWithAlphaCompressesThePlane) {
     EXPECT_EQ(record(keep), hex("CA 08 00 00 02 00 00 00 FF D9 AB CD"));
 }
 
-TEST(SwfBitmapBody, LosslessFormat5IsCompressedPixels) {
+TEST(SwfBitmapBody, LosslessFormat5IsCompressedPixels)
+{
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::Rgb32;
     bitmap->width = 2;
@@ -263,14 +344,15 @@ TEST(SwfBitmapBody, LosslessFormat5IsCompressedPixels) {
     bitmap->data = test::hexBytes("FF 10 20 30 FF 40 50 60");
     SwfDefineBitsLossless tag(std::move(bitmap));
     tag.characterId = 1;
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     const auto& out = writer.output().bytes();
     EXPECT_EQ(hexOf(out.data() + 2, 7), hex("01 00 05 02 00 01 00"));
     EXPECT_EQ(inflate(out.data() + 9, out.size() - 9, 8), test::hexBytes("FF 10 20 30 FF 40 50 60"));
 }
 
-TEST(SwfBitmapBody, LosslessFormat3PaletteGoesInFrontOfThePixels) {
+TEST(SwfBitmapBody, LosslessFormat3PaletteGoesInFrontOfThePixels)
+{
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::ColorMapped8;
     bitmap->width = 4;
@@ -278,23 +360,25 @@ TEST(SwfBitmapBody, LosslessFormat3PaletteGoesInFrontOfThePixels) {
     bitmap->palette = {SwfColor{1, 2, 3, 4}, SwfColor{5, 6, 7, 8}};
     bitmap->data = test::hexBytes("00 01 01 00");
     SwfDefineBitsLossless tag(std::move(bitmap));
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     const auto& out = writer.output().bytes();
     EXPECT_EQ(out[9], 1);  // two entries
     EXPECT_EQ(inflate(out.data() + 10, out.size() - 10, 10), test::hexBytes("01 02 03 05 06 07 00 01 01 00"));
 }
 
-TEST(SwfBitmapBody, LosslessFormat3EmptyPaletteWritesFF) {
+TEST(SwfBitmapBody, LosslessFormat3EmptyPaletteWritesFF)
+{
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::ColorMapped8;
     SwfDefineBitsLossless tag(std::move(bitmap));
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     tag.accept(writer);
     EXPECT_EQ(writer.output().bytes().at(9), 0xFF);
 }
 
-TEST(SwfBitmapBody, AlreadyCompressedDataIsWrittenAsItIs) {
+TEST(SwfBitmapBody, AlreadyCompressedDataIsWrittenAsItIs)
+{
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::ColorMapped8;
     bitmap->width = 1;
@@ -307,11 +391,12 @@ TEST(SwfBitmapBody, AlreadyCompressedDataIsWrittenAsItIs) {
     EXPECT_EQ(record(tag), hex("0B 05 05 00 03 01 00 01 00 0F 78 9C 01"));
 }
 
-TEST(SwfBitmapBody, JpegTablesHaveNoIdentifier) {
+TEST(SwfBitmapBody, JpegTablesHaveNoIdentifier)
+{
     SwfJPEGTables tag(SwfBitmap::jpeg(test::hexBytes("FF D8 FF D9")));
     EXPECT_FALSE(tag.isDefinition());
     EXPECT_EQ(record(tag), hex("04 02 FF D8 FF D9"));
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

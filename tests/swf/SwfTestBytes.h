@@ -14,15 +14,20 @@ namespace pagrin::test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes hexBytes(std::string_view hex) {
+inline Bytes hexBytes(std::string_view hex)
+{
     Bytes out;
     int high = -1;
     for (char c : hex) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else continue;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            continue;
         if (high < 0) {
             high = v;
         } else {
@@ -33,7 +38,8 @@ inline Bytes hexBytes(std::string_view hex) {
     return out;
 }
 
-inline std::string hexOf(const uint8_t* data, size_t size) {
+inline std::string hexOf(const uint8_t* data, size_t size)
+{
     std::string out;
     char part[4];
     for (size_t i = 0; i < size; ++i) {
@@ -43,11 +49,23 @@ inline std::string hexOf(const uint8_t* data, size_t size) {
     return out;
 }
 
-inline std::string hexOf(const Bytes& bytes) { return hexOf(bytes.data(), bytes.size()); }
-inline std::string hexOf(const SwfBuffer& buffer) { return hexOf(buffer.bytes()); }
+inline std::string hexOf(const Bytes& bytes)
+{
+    return hexOf(bytes.data(), bytes.size());
+}
+inline std::string hexOf(const SwfBuffer& buffer)
+{
+    return hexOf(buffer.bytes());
+}
 // Normalises a hex literal for comparison with hexOf.
-inline std::string hex(std::string_view text) { return hexOf(hexBytes(text)); }
+inline std::string hex(std::string_view text)
+{
+    return hexOf(hexBytes(text));
+}
 
-inline Bytes textBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes textBytes(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
-} // namespace pagrin::test
+}  // namespace pagrin::test

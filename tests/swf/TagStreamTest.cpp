@@ -11,13 +11,14 @@ namespace {
 using test::hex;
 using test::hexOf;
 
-using test::profile1025;
+using test::liteProfile;
 
 // SetBackgroundColor, a DefineBitsLossless stored with identifier 1, a long
 // header around a 3-byte body, ShowFrame and End.
 const char* stream = "43 02 FF FF FF   05 05 01 00 05 01 00   7F 02 03 00 00 00 00 00 00   40 00   00 00";
 
-TEST(SwfTagStreamSplit, RecordsBecomeRawTagsWithIdentifiers) {
+TEST(SwfTagStreamSplit, RecordsBecomeRawTagsWithIdentifiers)
+{
     SwfMovie movie;
     const auto bytes = test::hexBytes(stream);
     const auto result = swfReadTagStream(bytes, movie);
@@ -37,24 +38,32 @@ TEST(SwfTagStreamSplit, RecordsBecomeRawTagsWithIdentifiers) {
     EXPECT_EQ(movie.frameCount(), 1);
 }
 
-TEST(SwfTagStreamSplit, WrittenBackGivesTheSameRecordsInShortForm) {
+TEST(SwfTagStreamSplit, WrittenBackGivesTheSameRecordsInShortForm)
+{
     SwfMovie movie;
     swfReadTagStream(test::hexBytes(stream), movie);
-    SwfWriter writer(profile1025);
+    SwfWriter writer(liteProfile);
     for (size_t i = 0; i < movie.tagCount(); ++i)
         movie.tagAt(i)->accept(writer);
     EXPECT_EQ(hexOf(writer.output()), hex("43 02 FF FF FF  05 05 01 00 05 01 00  43 02 00 00 00  40 00  00 00"));
 }
 
-TEST(SwfTagStreamSplit, EmptyStreamIsComplete) {
+TEST(SwfTagStreamSplit, EmptyStreamIsComplete)
+{
     SwfMovie movie;
     const auto result = swfReadTagStream({}, movie);
     EXPECT_TRUE(result.complete);
     EXPECT_EQ(result.tagCount, 0u);
 }
 
-TEST(SwfTagStreamSplit, RecordCutShortEndsTheStream) {
-    const struct { const char* name; const char* bytes; size_t tags; size_t used; } cases[] = {
+TEST(SwfTagStreamSplit, RecordCutShortEndsTheStream)
+{
+    const struct {
+        const char* name;
+        const char* bytes;
+        size_t tags;
+        size_t used;
+    } cases[] = {
         {"one byte of a header", "40 00  43", 1, 2},
         {"long header without its length", "40 00  7F 02 03 00", 1, 2},
         {"body past the end", "40 00  43 02 FF FF", 1, 2},
@@ -71,7 +80,8 @@ TEST(SwfTagStreamSplit, RecordCutShortEndsTheStream) {
     }
 }
 
-TEST(SwfTagRecordReader, RecordsPointIntoTheBytes) {
+TEST(SwfTagRecordReader, RecordsPointIntoTheBytes)
+{
     const auto bytes = test::hexBytes("7F 02 03 00 00 00 01 02 03  40 00");
     SwfTagRecordReader reader(bytes);
     SwfTagRecord record;
@@ -88,5 +98,5 @@ TEST(SwfTagRecordReader, RecordsPointIntoTheBytes) {
     EXPECT_FALSE(reader.cutShort());
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

@@ -14,8 +14,9 @@ const std::u16string koreanWide = u"\uD55C\uAD6D\uC5B4";
 const std::string emoji = "\xF0\x9F\x98\x80";
 const std::u16string emojiWide = u"\U0001F600";
 
-TEST(SwfText, ValidTextPassesThroughBothWays) {
-    const std::string cases[] = {"", "totalParts", korean, emoji, "a" + emoji + korean + "z",
+TEST(SwfText, ValidTextPassesThroughBothWays)
+{
+    const std::string cases[] = {"",         "totalParts",      korean, emoji, "a" + emoji + korean + "z",
                                  "\xC2\xA9", "\xF4\x8F\xBF\xBF"};
     for (const std::string& text : cases) {
         EXPECT_EQ(ansiToUtf8(text), text);
@@ -24,13 +25,15 @@ TEST(SwfText, ValidTextPassesThroughBothWays) {
     }
 }
 
-TEST(SwfText, FourByteSequenceStaysOneSequence) {
+TEST(SwfText, FourByteSequenceStaysOneSequence)
+{
     const std::string out = ansiToUtf8(emoji);
     ASSERT_EQ(out.size(), 4u);  // not two three-byte surrogate halves
     EXPECT_EQ(static_cast<uint8_t>(out[0]), 0xF0);
 }
 
-TEST(SwfText, WideConversionsUseSurrogatePairs) {
+TEST(SwfText, WideConversionsUseSurrogatePairs)
+{
     EXPECT_EQ(ansiToWide(korean), koreanWide);
     EXPECT_EQ(ansiToWide(emoji), emojiWide);
     EXPECT_EQ(ansiToWide(emoji).size(), 2u);
@@ -38,13 +41,19 @@ TEST(SwfText, WideConversionsUseSurrogatePairs) {
     EXPECT_EQ(wideToAnsi(emojiWide), emoji);
 }
 
-TEST(SwfText, MalformedUtf8GivesEmpty) {
-    const struct { const char* name; std::string text; } cases[] = {
+TEST(SwfText, MalformedUtf8GivesEmpty)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
         {"stray continuation byte as lead", "\x80"},
-        {"continuation in the middle", "ab\xBF" "cd"},
+        {"continuation in the middle", "ab\xBF"
+                                       "cd"},
         {"lead byte F8", "\xF8\x88\x80\x80\x80"},
         {"lead byte FF", "\xFF"},
-        {"missing continuation", "\xED\x95" "A"},
+        {"missing continuation", "\xED\x95"
+                                 "A"},
         {"cut short by the end", "ok\xED\x95"},
         {"four-byte lead cut short", "\xF0\x9F\x98"},
         {"overlong slash", "\xC0\xAF"},
@@ -59,19 +68,21 @@ TEST(SwfText, MalformedUtf8GivesEmpty) {
     }
 }
 
-TEST(SwfText, ConversionNeverReadsPastTheGivenLength) {
+TEST(SwfText, ConversionNeverReadsPastTheGivenLength)
+{
     // The view ends inside a sequence whose continuation bytes follow in memory.
     const std::string whole = "A" + korean;
     EXPECT_EQ(utf8ToAnsi(std::string_view(whole.data(), 2)), "");
     EXPECT_EQ(utf8ToAnsi(std::string_view(whole.data(), 4)), "A\xED\x95\x9C");
 }
 
-TEST(SwfText, UnpairedSurrogatesGiveEmpty) {
+TEST(SwfText, UnpairedSurrogatesGiveEmpty)
+{
     const std::u16string cases[] = {u"a\xD800", std::u16string(1, char16_t(0xDC00)),
                                     std::u16string{char16_t(0xD800), u'x'}};
     for (const auto& text : cases)
         EXPECT_EQ(wideToAnsi(text), "");
 }
 
-} // namespace
-} // namespace pagrin
+}  // namespace
+}  // namespace pagrin

@@ -12,7 +12,7 @@ namespace pagrin::test {
 
 SwfProfile exportProfile()
 {
-    return SwfProfile::fromCode(SwfProfile::version4Utf8);
+    return SwfProfile::flashLite11();
 }
 
 Listing disassemble(std::span<const uint8_t> bytes)

@@ -10,12 +10,12 @@ namespace pagrin::test {
 
 std::unique_ptr<SwfMovie> loadIndexTemplate()
 {
-    return loadTemplateMovie(exportProfile(), indexTemplateResourceId);
+    return loadTemplateMovie(exportProfile(), TemplateId::Index);
 }
 
 std::unique_ptr<SwfMovie> loadPartTemplate()
 {
-    return loadTemplateMovie(exportProfile(), partTemplateResourceId);
+    return loadTemplateMovie(exportProfile(), TemplateId::Part);
 }
 
 const SwfRawTag& rawTagAt(const SwfMovie& movie, size_t index)

@@ -85,7 +85,7 @@ TEST(Templates, DefinitionsCarryTheIdentifiersTheLoaderGivesThem)
 }
 
 // The stored records, without the u32 prefix.
-Bytes storedRecords(int id)
+Bytes storedRecords(TemplateId id)
 {
     const auto resource = templateResource(id);
     EXPECT_GT(resource.size(), 4u);
@@ -96,8 +96,8 @@ Bytes storedRecords(int id)
 
 TEST(Templates, WrittenBackAfterLoadingGiveTheStoredRecordsAfterTheHeader)
 {
-    for (int id : {indexTemplateResourceId, partTemplateResourceId}) {
-        SCOPED_TRACE(id);
+    for (TemplateId id : {TemplateId::Index, TemplateId::Part}) {
+        SCOPED_TRACE(static_cast<int>(id));
         auto movie = loadTemplateMovie(exportProfile(), id);
         ASSERT_NE(movie, nullptr);
         SwfWriter writer(exportProfile());
@@ -124,18 +124,18 @@ TEST(Templates, StoredResourcesAreWhatTheTemplateSourcesBuild)
     const auto index = buildIndexTemplate(*indexWarning, error);
     const auto part = buildPartTemplate(*partWarning, jpegTablesStream(), error);
     ASSERT_TRUE(index && part) << error;
-    const auto storedIndex = templateResource(indexTemplateResourceId);
-    const auto storedPart = templateResource(partTemplateResourceId);
+    const auto storedIndex = templateResource(TemplateId::Index);
+    const auto storedPart = templateResource(TemplateId::Part);
     EXPECT_EQ(*index, Bytes(storedIndex.begin(), storedIndex.end()));
     EXPECT_EQ(*part, Bytes(storedPart.begin(), storedPart.end()));
 }
 
 TEST(Templates, ResourceIdsOtherThanTheTwoHaveNoBytes)
 {
-    EXPECT_TRUE(templateResource(130).empty());
-    EXPECT_TRUE(templateResource(133).empty());
-    EXPECT_TRUE(templateResource(0).empty());
-    EXPECT_EQ(loadTemplateMovie(exportProfile(), 130), nullptr);
+    EXPECT_TRUE(templateResource(TemplateId(130)).empty());
+    EXPECT_TRUE(templateResource(TemplateId(133)).empty());
+    EXPECT_TRUE(templateResource(TemplateId(0)).empty());
+    EXPECT_EQ(loadTemplateMovie(exportProfile(), TemplateId(130)), nullptr);
 }
 
 // ---- the fixed records ----

@@ -90,7 +90,7 @@ TEST(TemplateLoader, IgnoresBytesAfterThePrefixedRecords)
 
 TEST(TemplateLoader, MovieCarriesTheProfileItWasGiven)
 {
-    const SwfProfile local = SwfProfile::fromCode(SwfProfile::version4Local);
+    const SwfProfile local = SwfProfile::version4Local();
     auto movie = loadTemplateMovie(local, std::span<const uint8_t>(container(showFrame)));
     ASSERT_NE(movie, nullptr);
     EXPECT_EQ(movie->profile(), local);
@@ -118,13 +118,13 @@ TEST(TemplateLoader, RefusesAStreamThatEndsInsideARecord)
 
 TEST(TemplateLoader, RefusesTheRealTemplatesCutShort)
 {
-    for (int id : {indexTemplateResourceId, partTemplateResourceId}) {
+    for (TemplateId id : {TemplateId::Index, TemplateId::Part}) {
         const auto resource = templateResource(id);
         ASSERT_GT(resource.size(), 100u);
         // One byte short, prefix fixed: the index's End loses half its
         // header, the part's RemoveObject2 a byte of its body.
         Bytes records(resource.begin() + 4, resource.end() - 1);
-        EXPECT_EQ(load(container(records)), nullptr) << id;
+        EXPECT_EQ(load(container(records)), nullptr) << static_cast<int>(id);
     }
 }
 
@@ -183,8 +183,8 @@ TEST(TemplateLoader, GivesDefinitionsTheNextIdentifiersInStreamOrder)
 
 TEST(TemplateLoader, LoadingTwiceGivesIndependentMovies)
 {
-    auto first = loadTemplateMovie(exportProfile(), indexTemplateResourceId);
-    auto second = loadTemplateMovie(exportProfile(), indexTemplateResourceId);
+    auto first = loadTemplateMovie(exportProfile(), TemplateId::Index);
+    auto second = loadTemplateMovie(exportProfile(), TemplateId::Index);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->nextCharacterId(), 6);
     EXPECT_EQ(second->nextCharacterId(), 6);
@@ -231,7 +231,7 @@ TEST(ParseRawDoAction, ReadsEveryActionIncludingEndAndWritesThemBackUnchanged)
 
 TEST(ParseRawDoAction, TurnsTheIndexStartScriptIntoItsTwentyFiveActions)
 {
-    auto movie = loadTemplateMovie(exportProfile(), indexTemplateResourceId);
+    auto movie = loadTemplateMovie(exportProfile(), TemplateId::Index);
     ASSERT_NE(movie, nullptr);
     const Bytes stored = rawTagAt(*movie, 1).body;
     auto raw = std::make_unique<SwfRawTag>(SwfTagCode::DoAction, stored);
@@ -245,7 +245,7 @@ TEST(ParseRawDoAction, TurnsTheIndexStartScriptIntoItsTwentyFiveActions)
 // branches are relative and behind them, so they still land on actions.
 TEST(ParseRawDoAction, StartScriptBranchesStillLandOnActionsAfterTheBuildersSixActions)
 {
-    auto movie = loadTemplateMovie(exportProfile(), indexTemplateResourceId);
+    auto movie = loadTemplateMovie(exportProfile(), TemplateId::Index);
     ASSERT_NE(movie, nullptr);
     auto action = parseRawDoAction(movie->profile(), std::make_unique<SwfRawTag>(SwfTagCode::DoAction,
                                                                                  rawTagAt(*movie, 1).body));
