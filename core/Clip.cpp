@@ -28,6 +28,8 @@ constexpr ExtensionFormat extensionTable[] = {
     {".bmp", ImageFormat::Bmp},  {".gif", ImageFormat::Gif},  {".jpg", ImageFormat::Jpeg},
     {".jpeg", ImageFormat::Jpeg}, {".pcx", ImageFormat::Pcx}, {".png", ImageFormat::Png},
     {".tga", ImageFormat::Tga},  {".tif", ImageFormat::Tiff}, {".tiff", ImageFormat::Tiff},
+    {".webp", ImageFormat::Webp}, {".avif", ImageFormat::Avif}, {".jxl", ImageFormat::Jxl},
+    {".heic", ImageFormat::Heif}, {".heif", ImageFormat::Heif},
 };
 
 bool isSeparator(char c)

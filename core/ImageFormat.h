@@ -14,6 +14,10 @@ enum class ImageFormat : int32_t {
     Tiff = 6,
     Tga = 7,
     Pcx = 8,
+    Webp = 9,
+    Avif = 10,
+    Jxl = 11,
+    Heif = 12,
 };
 
 } // namespace pagrin

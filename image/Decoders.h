@@ -17,6 +17,10 @@ const PictureDecoder& tiffDecoder();
 const PictureDecoder& bmpDecoder();
 const PictureDecoder& pcxDecoder();
 const PictureDecoder& tgaDecoder();
+const PictureDecoder& webpDecoder();
+const PictureDecoder& avifDecoder();
+const PictureDecoder& jxlDecoder();
+const PictureDecoder& heifDecoder();
 
 // TIFF rows are converted a band at a time so that libtiff's 32-bit raster
 // stays small; a band spans whole strips or tiles where it can, because a

@@ -7,11 +7,12 @@
 namespace pagrin {
 namespace {
 
-const std::array<const PictureDecoder*, 7>& decoderTable()
+// AVIF before HEIF: an AVIF file is a HEIF file too.
+const std::array<const PictureDecoder*, 11>& decoderTable()
 {
-    static const std::array<const PictureDecoder*, 7> table = {
-        &jpegDecoder(), &pngDecoder(), &gifDecoder(), &tiffDecoder(),
-        &bmpDecoder(),  &pcxDecoder(), &tgaDecoder(),
+    static const std::array<const PictureDecoder*, 11> table = {
+        &jpegDecoder(), &pngDecoder(),  &gifDecoder(), &tiffDecoder(), &webpDecoder(), &avifDecoder(),
+        &jxlDecoder(),  &heifDecoder(), &bmpDecoder(), &pcxDecoder(),  &tgaDecoder(),
     };
     return table;
 }

@@ -140,7 +140,9 @@ TEST(ClipFilter, ExtensionTableLowerCasesOnlyAsciiLetters)
         {".png", ImageFormat::Png},   {".tga", ImageFormat::Tga},   {".TIF", ImageFormat::Tiff},
         {".tiff", ImageFormat::Tiff}, {"png", ImageFormat::None},   {"", ImageFormat::None},
         {".", ImageFormat::None},     {".jpe", ImageFormat::None},  {".png ", ImageFormat::None},
-        {".webp", ImageFormat::None},
+        {".webp", ImageFormat::Webp}, {".WebP", ImageFormat::Webp}, {".avif", ImageFormat::Avif},
+        {".jxl", ImageFormat::Jxl},   {".heic", ImageFormat::Heif}, {".HEIF", ImageFormat::Heif},
+        {".heics", ImageFormat::None}, {".psd", ImageFormat::None},
         // Full-width letters are not ASCII and stay as they are.
         {".ＰＮＧ", ImageFormat::None},
     };

@@ -4,6 +4,7 @@
 #include "ExportTestSupport.h"
 #include "image/PageJpeg.h"
 #include "templates/TemplateResources.h"
+#include "tests/image/NewFormatPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,37 @@ TEST_F(ExportTest, UnreadableClipsAreSkippedAndTheRestExported)
     EXPECT_EQ(run.listener.progress[1].currentClip, 2);
     EXPECT_EQ(run.listener.skipped, std::vector<std::string>{"broken"});
     EXPECT_EQ(pageStreams(readMovie(partPath(1))).size(), 2u);
+}
+
+// A lossless WebP holds the same pixels as a BMP: through the whole export
+// its page is the same JPEG, at the same place of the same movie.
+TEST_F(ExportTest, WebpPageLandsInTheMovieLikeTheSamePictureAsBmp)
+{
+    const int w = 300, h = 400;
+    const PixelFunction pixel = scanLike(w, h, 7);
+    testing::RgbPicture rgb{w, h, false, {}};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Rgb c = pixel(x, y);
+            rgb.bytes.insert(rgb.bytes.end(), {c.r, c.g, c.b});
+        }
+    }
+    writeBytes(dir.file("page.webp"), testing::encodePicture(testing::NewFormat::Webp, rgb, {true}));
+    writeBmp(dir.file("page.bmp"), w, h, pixel);
+    std::vector<std::vector<std::vector<uint8_t>>> pages;
+    for (const char* name : {"page.webp", "page.bmp"}) {
+        ClipList clips;
+        addClips(clips, {dir.file(name)});
+        ExportRun run;
+        runExport(run, clips, target(name));
+        ASSERT_TRUE(run.listener.succeeded) << name;
+        EXPECT_TRUE(run.listener.skipped.empty()) << name;
+        ASSERT_EQ(run.listener.progress.size(), 1u);
+        EXPECT_EQ(run.listener.progress[0].name, "page");
+        pages.push_back(pageStreams(readMovie(partPath(1, name))));
+    }
+    ASSERT_EQ(pages[0].size(), 1u);
+    EXPECT_EQ(pages[0], pages[1]);
 }
 
 TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)

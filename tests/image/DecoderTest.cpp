@@ -234,14 +234,18 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecoderFixture, ::testing::ValuesIn(fixtures)
 TEST(Decoders, EveryFormatHasItsDecoder)
 {
     for (ImageFormat f : {ImageFormat::Bmp, ImageFormat::Gif, ImageFormat::Jpeg, ImageFormat::Png,
-                          ImageFormat::Tiff, ImageFormat::Tga, ImageFormat::Pcx}) {
+                          ImageFormat::Tiff, ImageFormat::Tga, ImageFormat::Pcx, ImageFormat::Webp,
+                          ImageFormat::Avif, ImageFormat::Jxl, ImageFormat::Heif}) {
         const PictureDecoder* d = decoderFor(f);
         ASSERT_NE(d, nullptr) << int(f);
         EXPECT_EQ(d->format(), f);
     }
     EXPECT_EQ(decoderFor(ImageFormat::None), nullptr);
     EXPECT_EQ(decoderFor(ImageFormat(5)), nullptr);
-    EXPECT_EQ(allDecoders().size(), 7u);
+    EXPECT_EQ(decoderFor(ImageFormat(13)), nullptr);
+    EXPECT_EQ(allDecoders().size(), 11u);
+    // TGA has no signature: it comes last.
+    EXPECT_EQ(allDecoders().back()->format(), ImageFormat::Tga);
 }
 
 TEST(Decoders, ZeroBytesAreRefusedByEveryDecoder)

@@ -1,5 +1,7 @@
 #include "HostilePictures.h"
 
+#include "tests/image/NewFormatPictures.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -432,11 +434,62 @@ Bytes makeTiff(int width, int height, const PixelFunction& pixel)
     return tiffFile(data, tiffRgbEntries(uint32_t(width), uint32_t(height), 8));
 }
 
+namespace {
+
+testing::RgbPicture rgbPicture(int width, int height, const PixelFunction& pixel)
+{
+    testing::RgbPicture picture{width, height, false, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = pixel(x, y);
+            picture.bytes.insert(picture.bytes.end(), {c.r, c.g, c.b});
+        }
+    }
+    return picture;
+}
+
+testing::NewFormat newFormatNamed(const std::string& name)
+{
+    if (name == "webp")
+        return testing::NewFormat::Webp;
+    if (name == "avif")
+        return testing::NewFormat::Avif;
+    if (name == "jxl")
+        return testing::NewFormat::Jxl;
+    if (name == "heic")
+        return testing::NewFormat::Heif;
+    throw std::invalid_argument("no picture format " + name);
+}
+
+} // namespace
+
+Bytes makeWebp(int width, int height, const PixelFunction& pixel)
+{
+    return testing::encodePicture(testing::NewFormat::Webp, rgbPicture(width, height, pixel));
+}
+
+Bytes makeAvif(int width, int height, const PixelFunction& pixel)
+{
+    return testing::encodePicture(testing::NewFormat::Avif, rgbPicture(width, height, pixel));
+}
+
+Bytes makeJxl(int width, int height, const PixelFunction& pixel)
+{
+    return testing::encodePicture(testing::NewFormat::Jxl, rgbPicture(width, height, pixel));
+}
+
+Bytes makeHeic(int width, int height, const PixelFunction& pixel)
+{
+    return testing::encodePicture(testing::NewFormat::Heif, rgbPicture(width, height, pixel));
+}
+
 const std::vector<PictureFormat>& pictureFormats()
 {
     static const std::vector<PictureFormat> formats = {
-        {"bmp", ".bmp", makeBmp},  {"gif", ".gif", makeGif}, {"jpeg", ".jpg", makeJpeg}, {"pcx", ".pcx", makePcx},
-        {"png", ".png", makePng},  {"tga", ".tga", makeTga}, {"tiff", ".tif", makeTiff},
+        {"bmp", ".bmp", makeBmp},    {"gif", ".gif", makeGif},    {"jpeg", ".jpg", makeJpeg},
+        {"pcx", ".pcx", makePcx},    {"png", ".png", makePng},    {"tga", ".tga", makeTga},
+        {"tiff", ".tif", makeTiff},  {"webp", ".webp", makeWebp}, {"avif", ".avif", makeAvif},
+        {"jxl", ".jxl", makeJxl},    {"heic", ".heic", makeHeic},
     };
     return formats;
 }
@@ -467,8 +520,15 @@ std::vector<size_t> cutPoints(size_t size)
     return cuts;
 }
 
+bool claimsAreScaledUp(const std::string& format)
+{
+    return format == "avif";
+}
+
 Bytes claimingSize(const std::string& format, uint32_t width, uint32_t height)
 {
+    if (format == "webp" || format == "avif" || format == "jxl" || format == "heic")
+        return testing::claimingSize(newFormatNamed(format), width, height);
     if (format == "png")
         return pngFile(width, height, 8, 2, zlibZeros(4096));
     if (format == "gif") {

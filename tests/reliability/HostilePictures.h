@@ -23,7 +23,8 @@ struct PictureFormat {
 
 // BMP, GIF, JPEG, PCX, PNG, TGA and TIFF, each written the way a common
 // program writes it (BMP 24-bit, GIF 8-bit palette, JPEG baseline, PCX
-// three-plane RLE, PNG 8-bit RGB, TGA RLE, TIFF uncompressed strips).
+// three-plane RLE, PNG 8-bit RGB, TGA RLE, TIFF uncompressed strips); WebP,
+// AVIF, JPEG XL and HEIC lossy, by their own libraries.
 const std::vector<PictureFormat>& pictureFormats();
 const PictureFormat& pictureFormat(const std::string& name);
 
@@ -34,6 +35,10 @@ Bytes makePcx(int width, int height, const PixelFunction& pixel);
 Bytes makePng(int width, int height, const PixelFunction& pixel);
 Bytes makeTga(int width, int height, const PixelFunction& pixel);
 Bytes makeTiff(int width, int height, const PixelFunction& pixel);
+Bytes makeWebp(int width, int height, const PixelFunction& pixel);
+Bytes makeAvif(int width, int height, const PixelFunction& pixel);
+Bytes makeJxl(int width, int height, const PixelFunction& pixel);
+Bytes makeHeic(int width, int height, const PixelFunction& pixel);
 
 // Where to cut a file of `size` bytes: every length up to 64, then lengths
 // spread evenly over the rest, and the last four (never `size` itself).
@@ -42,6 +47,10 @@ std::vector<size_t> cutPoints(size_t size);
 // A file of the format whose header claims width x height, followed by a
 // few bytes of pixel data where the whole picture would need far more.
 Bytes claimingSize(const std::string& format, uint32_t width, uint32_t height);
+
+// Whether the format's decoder scales a coded picture smaller than its
+// header's size up to it (AVIF, through libavif), rather than refusing it.
+bool claimsAreScaledUp(const std::string& format);
 
 // A JPEG whose scan data stops after `scanBytes` bytes at an end-of-image
 // marker, the rest of the picture missing.

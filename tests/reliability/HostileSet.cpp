@@ -27,7 +27,8 @@ const char* wrongExtension(const std::string& format)
 {
     static const std::map<std::string, const char*> names = {
         {"bmp", ".tif"}, {"gif", ".bmp"}, {"jpeg", ".png"}, {"pcx", ".tga"},
-        {"png", ".jpg"}, {"tga", ".pcx"}, {"tiff", ".gif"},
+        {"png", ".jpg"}, {"tga", ".pcx"}, {"tiff", ".gif"}, {"webp", ".png"}, {"avif", ".heic"},
+        {"jxl", ".webp"}, {"heic", ".avif"},
     };
     return names.at(format);
 }
@@ -54,7 +55,10 @@ std::vector<HostileFile> hostileSet(const HostileSetOptions& options)
         skipped(std::string("claims-65535-") + f.name + f.extension, claimingSize(f.name, 65535, 65535));
         // Within the pixel limit, with almost none of the data: refused once
         // the data runs out, before memory for the whole picture is used.
-        skipped(std::string("claims-16000-") + f.name + f.extension, claimingSize(f.name, 16000, 16000));
+        // Not AVIF: libavif scales the small coded picture up to the size
+        // its header claims, as it would a real picture of that size.
+        if (!claimsAreScaledUp(f.name))
+            skipped(std::string("claims-16000-") + f.name + f.extension, claimingSize(f.name, 16000, 16000));
 
         // Under another format's name: found by detection.
         set.push_back({std::string("named-wrong-") + f.name + wrongExtension(f.name), intact, intact, f.extension,

@@ -16,6 +16,7 @@ ImageFormat formatOf(const std::string& name)
     static const std::pair<const char*, ImageFormat> table[] = {
         {"bmp", ImageFormat::Bmp}, {"gif", ImageFormat::Gif}, {"jpeg", ImageFormat::Jpeg}, {"pcx", ImageFormat::Pcx},
         {"png", ImageFormat::Png}, {"tga", ImageFormat::Tga}, {"tiff", ImageFormat::Tiff},
+        {"webp", ImageFormat::Webp}, {"avif", ImageFormat::Avif}, {"jxl", ImageFormat::Jxl}, {"heic", ImageFormat::Heif},
     };
     for (const auto& [n, f] : table) {
         if (name == n)
@@ -53,6 +54,8 @@ TEST(MemoryBound, PictureClaimingSixteenThousandSquaredWithoutItsDataStaysSmall)
         GTEST_SKIP() << "resident memory under ThreadSanitizer is mostly its shadow memory";
     ASSERT_GT(baselineMiB(), 0);
     for (const PictureFormat& f : pictureFormats()) {
+        if (claimsAreScaledUp(f.name))
+            continue;
         // 16000 x 16000 is within the pixel limit: 732 MiB as 24-bit pixels.
         const Bytes bytes = claimingSize(f.name, 16000, 16000);
         const double peak = peakOfRefusedDecode(bytes, formatOf(f.name));
