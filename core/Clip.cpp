@@ -111,4 +111,42 @@ Clip::Clip(std::string path_)
     id = nextClipId.fetch_add(1);
 }
 
+std::unique_ptr<Clip> Clip::archiveEntry(const std::string& archivePath, const std::string& entryPath,
+                                         int64_t ordinal)
+{
+    const std::string_view fileName = finalPathComponent(entryPath);
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return nullptr;
+    const ImageFormat found = imageFormatForExtension(std::string(fileName.substr(dot)));
+    if (found == ImageFormat::None)
+        return nullptr;
+    std::unique_ptr<Clip> clip(new Clip());
+    clip->source = ClipSource::ArchiveEntry;
+    clip->path = archivePath;
+    clip->format = found;
+    clip->bookName = std::string(finalPathComponent(archivePath));
+    clip->entryPath = entryPath;
+    clip->entryName = std::string(fileName.substr(0, dot));
+    clip->entryOrdinal = ordinal;
+    clip->name = clip->bookName + " / " + clip->entryName;
+    clip->id = nextClipId.fetch_add(1);
+    return clip;
+}
+
+std::unique_ptr<Clip> Clip::pdfPage(const std::string& pdfPath, int32_t pageNumber)
+{
+    if (pageNumber < 1)
+        return nullptr;
+    std::unique_ptr<Clip> clip(new Clip());
+    clip->source = ClipSource::PdfPage;
+    clip->path = pdfPath;
+    clip->bookName = std::string(finalPathComponent(pdfPath));
+    clip->pageNumber = pageNumber;
+    clip->entryName = std::to_string(pageNumber);
+    clip->name = clip->bookName + " / " + clip->entryName;
+    clip->id = nextClipId.fetch_add(1);
+    return clip;
+}
+
 } // namespace pagrin

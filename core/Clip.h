@@ -1,9 +1,11 @@
 #pragma once
-// One clip: a picture file of the list.
+// One clip: a picture of the list. It is a picture file, a picture entry
+// of a comic archive, or a page of a PDF.
 
 #include "core/ImageFormat.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,13 @@ namespace pagrin {
 // Process-wide counter of clip ids (`nextClipId`): 1 at start, never reused
 // during a run. Returns the id the next accepted clip will take.
 int32_t nextClipIdPeek();
+
+// Where a clip's picture comes from.
+enum class ClipSource : int32_t {
+    File = 0,          // the file at `path`
+    ArchiveEntry = 1,  // entry `entryPath` of the archive at `path`
+    PdfPage = 2,       // page `pageNumber` of the PDF at `path`
+};
 
 class Clip {
 public:
@@ -22,12 +31,36 @@ public:
     explicit Clip(std::string path);
     virtual ~Clip() = default;
 
+    // A picture entry of an archive (its name as the archive lists it, and
+    // its place among the archive's headers), accepted as listed: the
+    // archive was read to find it. Its format comes from the entry's
+    // extension; null when that is not a picture's.
+    static std::unique_ptr<Clip> archiveEntry(const std::string& archivePath, const std::string& entryPath,
+                                              int64_t ordinal);
+    // Page `pageNumber` (from 1) of the PDF at `pdfPath`.
+    static std::unique_ptr<Clip> pdfPage(const std::string& pdfPath, int32_t pageNumber);
+
     bool isValid() const { return id > 0; }
 
+    bool isInBook() const { return source != ClipSource::File; }
+
     int32_t id = -1;                           // > 0 when accepted
-    std::string name;                          // file name cut before its last '.', UTF-8
-    std::string path;                          // exactly as handed in, UTF-8
-    ImageFormat format = ImageFormat::None;
+    // The file name cut before its last '.', UTF-8; for a clip of a book,
+    // the book's file name, " / " and the entry's name cut so, or the page
+    // number: "Vol 1.cbz / 003", "book.pdf / 12".
+    std::string name;
+    std::string path;                          // exactly as handed in, UTF-8 (the book's, for a clip of a book)
+    ImageFormat format = ImageFormat::None;    // None for a PDF page
+
+    ClipSource source = ClipSource::File;
+    std::string bookName;                      // the book's file name ("Vol 1.cbz"); empty for a file
+    std::string entryPath;                     // the entry's name in its archive
+    std::string entryName;                     // that name's final part cut before its last '.'
+    int64_t entryOrdinal = -1;                 // the entry's place among its archive's headers
+    int32_t pageNumber = 0;                    // the PDF page, from 1
+
+private:
+    Clip() = default;
 };
 
 // The format for an extension such as ".JPG" (ASCII letters are lower-cased

@@ -15,7 +15,7 @@ struct ClipCollator::Impl {
 
 namespace {
 
-std::unique_ptr<icu::Collator> makeCollator(const std::string& localeId)
+std::unique_ptr<icu::Collator> makeCollator(const std::string& localeId, NumberOrder numbers)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = (localeId.empty() || localeId == "root")
@@ -31,6 +31,8 @@ std::unique_ptr<icu::Collator> makeCollator(const std::string& localeId)
     collator->setAttribute(UCOL_STRENGTH, UCOL_QUATERNARY, status);
     // Some tailorings (Danish, for one) put upper case first.
     collator->setAttribute(UCOL_CASE_FIRST, UCOL_LOWER_FIRST, status);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, numbers == NumberOrder::ByValue ? UCOL_ON : UCOL_OFF,
+                           status);
     if (U_FAILURE(status))
         return nullptr;
     return collator;
@@ -49,15 +51,15 @@ bool isUnset(const char* value)
 
 } // namespace
 
-ClipCollator ClipCollator::forUserLocale()
+ClipCollator ClipCollator::forUserLocale(NumberOrder numbers)
 {
-    return ClipCollator(collationLocaleFromEnvironment());
+    return ClipCollator(collationLocaleFromEnvironment(), numbers);
 }
 
-ClipCollator::ClipCollator(const std::string& localeId)
+ClipCollator::ClipCollator(const std::string& localeId, NumberOrder numbers)
     : impl_(std::make_unique<Impl>())
 {
-    impl_->collator = makeCollator(localeId);
+    impl_->collator = makeCollator(localeId, numbers);
 }
 
 ClipCollator::~ClipCollator() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // The linguistic order of clip names: ICU's collator for a locale, set up so
-// that digits compare one by one (a10 before a9), letters come first and case
+// that digits compare one by one (a10 before a9) - or, in number order, runs of
+// digits by their value (a9 before a10) - letters come first and case
 // counts only between otherwise equal names (lower case first), punctuation
 // such as hyphens and apostrophes counts only between otherwise equal names,
 // and Hangul follows the Korean order.
@@ -12,15 +13,21 @@
 
 namespace pagrin {
 
+// How runs of digits compare.
+enum class NumberOrder {
+    DigitByDigit,  // page10 before page2, as the list has always sorted
+    ByValue,       // page2 before page10 (ICU's numeric collation)
+};
+
 class ClipCollator {
 public:
     // The collation of the user's locale (see collationLocaleFromEnvironment).
-    static ClipCollator forUserLocale();
+    static ClipCollator forUserLocale(NumberOrder numbers = NumberOrder::DigitByDigit);
 
     // The collation of an ICU locale id such as "ko", "ko_KR" or "de";
     // "" or "root" gives the root collation. Unknown locales fall back to
     // ICU's nearest (at worst the root).
-    explicit ClipCollator(const std::string& localeId);
+    explicit ClipCollator(const std::string& localeId, NumberOrder numbers = NumberOrder::DigitByDigit);
 
     ~ClipCollator();
     ClipCollator(ClipCollator&&) noexcept;

@@ -1,6 +1,7 @@
 #include "core/ClipList.h"
 
-#include "core/ClipCollator.h"
+#include "container/ArchiveReader.h"
+#include "container/PdfReader.h"
 #include "core/FsPath.h"
 
 #include <algorithm>
@@ -97,12 +98,41 @@ void ClipList::clear()
     clips_.clear();
 }
 
-void ClipList::sortByName()
+void ClipList::sortByName(NumberOrder numbers)
 {
     if (clips_.size() < 2)
         return;
-    sortByName(ClipCollator::forUserLocale());
+    sortByName(ClipCollator::forUserLocale(numbers));
 }
+
+namespace {
+
+// A clip of a book sorts by the book's name, then the book's path (two
+// books of one name stay apart), then its entry. ICU's keys end in their
+// only zero byte, so the joined keys compare part by part.
+std::optional<std::string> clipSortKey(const ClipCollator& collator, const Clip& clip)
+{
+    if (!clip.isInBook())
+        return collator.sortKey(clip.name);
+    std::optional<std::string> book = collator.sortKey(clip.bookName);
+    std::optional<std::string> place = collator.sortKey(clip.path);
+    if (!book || !place)
+        return std::nullopt;
+    std::string key = std::move(*book) + *place;
+    if (clip.source == ClipSource::PdfPage) {
+        // Pages keep their order, whatever the digits of their numbers.
+        const auto page = static_cast<uint32_t>(clip.pageNumber);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            key.push_back(static_cast<char>((page >> shift) & 0xFF));
+        return key;
+    }
+    std::optional<std::string> entry = collator.sortKey(clip.entryName);
+    if (!entry)
+        return std::nullopt;
+    return key + *entry;
+}
+
+} // namespace
 
 void ClipList::sortByName(const ClipCollator& collator)
 {
@@ -115,7 +145,7 @@ void ClipList::sortByName(const ClipCollator& collator)
     std::vector<std::pair<std::string, std::unique_ptr<Clip>>> keyed;
     keyed.reserve(clips_.size());
     for (const std::unique_ptr<Clip>& clip : clips_) {
-        std::optional<std::string> key = collator.sortKey(clip->name);
+        std::optional<std::string> key = clipSortKey(collator, *clip);
         if (!key)
             return;
         keyed.emplace_back(std::move(*key), nullptr);
@@ -229,6 +259,37 @@ bool isFolder(const fs::directory_entry& entry)
     return entry.is_directory(ec) && !ec;
 }
 
+std::string asciiLower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+bool isPdfName(std::string_view fileName)
+{
+    const std::string lower = asciiLower(fileName);
+    return lower.size() > 4 && lower.ends_with(".pdf");
+}
+
+// An entry is a picture by the same rule as a file: a picture extension
+// after a name that is not empty.
+bool isPictureName(std::string_view fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    return dot != std::string_view::npos && dot > 0
+           && imageFormatForExtension(std::string(fileName.substr(dot))) != ImageFormat::None;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(fsPathFromUtf8(path), ec) && !ec;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- ClipAdder
@@ -254,12 +315,120 @@ void ClipAdder::reportListFull()
         onListFull_(listFullMessage);
 }
 
+void ClipAdder::reportSkipped(const std::string& name, const std::string& reason)
+{
+    if (onSkipped_)
+        onSkipped_(name, reason);
+}
+
+bool ClipAdder::isBookPath(const std::string& path)
+{
+    const std::string_view fileName = finalPathComponent(path);
+    return hasArchiveExtension(fileName) || isPdfName(fileName);
+}
+
+bool ClipAdder::insertClip(std::unique_ptr<Clip> clip, int32_t& insertPos)
+{
+    if (listIsFull()) {
+        reportListFull();
+        return false;
+    }
+    if (insertPos < 0 || insertPos > list_.count()) {
+        list_.append(std::move(clip));
+    } else {
+        list_.insertAt(insertPos, std::move(clip));
+        ++insertPos;
+    }
+    return true;
+}
+
+bool ClipAdder::addArchive(const std::string& path, int32_t& insertPos, bool& added)
+{
+    const std::string bookName(finalPathComponent(path));
+    // One picture more than there is room for lets the list-full message
+    // come as it does for a folder, without listing the rest.
+    const int64_t room = std::max<int64_t>(0, int64_t(maxClipCount_) - list_.count());
+    const ArchiveListing listing = listArchive(path, isPictureName, room + 1);
+    if (!listing.opened) {
+        reportSkipped(bookName, listing.damage.empty() ? "not an archive that can be read" : listing.damage);
+        return true;
+    }
+    bool full = false;
+    for (const ArchiveEntry& entry : listing.pictures) {
+        std::unique_ptr<Clip> clip = Clip::archiveEntry(path, entry.path, entry.ordinal);
+        if (!clip)
+            continue;
+        if (!insertClip(std::move(clip), insertPos)) {
+            full = true;
+            break;
+        }
+        added = true;
+    }
+    for (const RefusedEntry& refused : listing.refused) {
+        if (refusalIsNotable(refused.refusal))
+            reportSkipped(bookName + " / " + refused.path, refusalReason(refused.refusal));
+    }
+    if (!listing.damage.empty() && !full) {
+        const std::string after = listing.pictures.empty()
+                                      ? std::string()
+                                      : " (after " + listing.pictures.back().path + ")";
+        reportSkipped(bookName, listing.damage + after + "; the rest cannot be read");
+    }
+    return !full;
+}
+
+bool ClipAdder::addPdf(const std::string& path, int32_t& insertPos, bool& added)
+{
+    const std::string bookName(finalPathComponent(path));
+    std::string error;
+    const std::unique_ptr<PdfDocument> document = PdfDocument::open(path, error);
+    if (!document) {
+        reportSkipped(bookName, error);
+        return true;
+    }
+    const int32_t pages = document->pageCount();
+    if (pages == 0)
+        reportSkipped(bookName, "the PDF has no pages");
+    for (int32_t page = 1; page <= pages; ++page) {
+        if (!insertClip(Clip::pdfPage(path, page), insertPos))
+            return false;
+        added = true;
+    }
+    return true;
+}
+
+bool ClipAdder::addBook(const std::string& path, int32_t& insertPos, bool& added)
+{
+    // A FIFO or device with a book's name would hang the listing.
+    if (!isRegularFile(path))
+        return true;
+    if (isPdfName(finalPathComponent(path)))
+        return addPdf(path, insertPos, added);
+    return addArchive(path, insertPos, added);
+}
+
+bool ClipAdder::addDroppedBook(const std::string& path, int32_t& insertPos)
+{
+    if (!accepting_)
+        return false;
+    bool added = false;
+    addBook(path, insertPos, added);
+    return added;
+}
+
 void ClipAdder::addBatch(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
         if (listIsFull()) {
             reportListFull();
             return;
+        }
+        if (isBookPath(path)) {
+            int32_t append = -1;
+            bool added = false;
+            if (!addBook(path, append, added))
+                return;
+            continue;
         }
         auto clip = std::make_unique<Clip>(path);
         if (clip->isValid())
@@ -271,6 +440,8 @@ bool ClipAdder::addDroppedFile(const std::string& path, int32_t& insertPos)
 {
     if (!accepting_)
         return false;
+    if (isBookPath(path))
+        return addDroppedBook(path, insertPos);
     auto clip = std::make_unique<Clip>(path);
     if (!clip->isValid())
         return false;

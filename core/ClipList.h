@@ -3,6 +3,7 @@
 // Free of any toolkit: both front ends drive it.
 
 #include "core/Clip.h"
+#include "core/ClipCollator.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace pagrin {
-
-class ClipCollator;
 
 using ClipRun = std::vector<std::unique_ptr<Clip>>;
 
@@ -38,9 +37,11 @@ public:
     void clear();
 
     // Stable, locale-aware sort by name, with the collation of the user's
-    // locale (see ClipCollator.h), or with the given collator. A collator
-    // that does not work leaves the order as it is.
-    void sortByName();
+    // locale (see ClipCollator.h) and the given number order, or with the
+    // given collator. A collator that does not work leaves the order as it
+    // is. The clips of one book stay together, in the order of their entry
+    // names (a PDF's pages in page order), as the book's name sorts.
+    void sortByName(NumberOrder numbers = NumberOrder::DigitByDigit);
     void sortByName(const ClipCollator& collator);
 
 private:
@@ -55,18 +56,36 @@ inline constexpr const char* listFullMessage = "목록에 파일이 너무 많�
 class ClipAdder {
 public:
     using MessageSink = std::function<void(const std::string& message)>;
+    // A picture of a book that cannot be taken, or a book that cannot be
+    // read (from some entry on): the name shown ("Vol 1.cbz / inner.zip",
+    // "Vol 1.cbz") and why.
+    using SkipSink = std::function<void(const std::string& name, const std::string& reason)>;
 
     ClipAdder(ClipList& list, const int32_t& maxClipCount, MessageSink onListFull);
 
-    // The import command: each path in turn, appended; stops with the message
-    // at the first path met while the list is full (the latch is cleared
-    // then). Does not look at the latch and never sorts.
+    // The import command: each path in turn, appended (a book with all its
+    // pictures); stops with the message at the first path or picture met
+    // while the list is full (the latch is cleared then). Does not look at
+    // the latch and never sorts.
     void addBatch(const std::vector<std::string>& paths);
 
     // One file of a drop at `insertPos` (negative or past the end appends).
     // Returns true when a clip was added; moves `insertPos` on after it so
-    // that the pictures of one drop keep their order.
+    // that the pictures of one drop keep their order. A comic archive or a
+    // PDF goes to addDroppedBook.
     bool addDroppedFile(const std::string& path, int32_t& insertPos);
+
+    // A comic archive (see isBookPath) is taken as the folder it holds: its
+    // picture entries, nested folders included, in the order a folder walk
+    // of the same files gives; a PDF gives one clip per page. What cannot be
+    // taken goes to the skip sink. Returns true when a clip was added.
+    bool addDroppedBook(const std::string& path, int32_t& insertPos);
+
+    // Names a comic archive (.cbz .zip .cbr .rar .cb7 .7z .cbt .tar) or a
+    // PDF, by its extension.
+    static bool isBookPath(const std::string& path);
+
+    void setSkipSink(SkipSink sink) { onSkipped_ = std::move(sink); }
 
     // A folder of a drop: depth first, in the order the file system gives,
     // hidden entries included, links to folders followed. A link back into a
@@ -75,7 +94,7 @@ public:
     void addDroppedFolder(const std::string& path, int32_t& insertPos);
 
     // A path of a drop: a folder goes to addDroppedFolder, anything else to
-    // addDroppedFile; a missing path is skipped.
+    // addDroppedFile (books included); a missing path is skipped.
     void addDroppedPath(const std::string& path, int32_t& insertPos);
 
     // The latch: cleared by the list-full message, set again by a deletion
@@ -93,10 +112,17 @@ public:
 private:
     bool listIsFull() const;
     void reportListFull();
+    void reportSkipped(const std::string& name, const std::string& reason);
+    bool insertClip(std::unique_ptr<Clip> clip, int32_t& insertPos);
+    // Adds the book's clips; false when it stopped at a full list.
+    bool addBook(const std::string& path, int32_t& insertPos, bool& added);
+    bool addArchive(const std::string& path, int32_t& insertPos, bool& added);
+    bool addPdf(const std::string& path, int32_t& insertPos, bool& added);
 
     ClipList& list_;
     const int32_t& maxClipCount_;
     MessageSink onListFull_;
+    SkipSink onSkipped_;
     bool accepting_ = true;
 };
 

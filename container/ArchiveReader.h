@@ -1,0 +1,106 @@
+#pragma once
+// Comic archives (ZIP, RAR 4 and 5, 7z, TAR) through libarchive: which of
+// their entries are pictures, and the bytes of those entries. Entries are
+// only ever read into memory; nothing inside an archive reaches the file
+// system, whatever its name says.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct archive;
+
+namespace pagrin {
+
+// The largest entry read (256 MiB): a scanned page is a few MiB, and the
+// size an entry claims is never trusted, so a "zip bomb" stops here too.
+inline constexpr uint64_t maxArchiveEntryBytes = uint64_t(256) << 20;
+
+// The most headers one listing looks at: an archive of millions of empty
+// entries costs no more than this many.
+inline constexpr int64_t maxArchiveHeaders = 200000;
+
+// Why an entry is not one of the pictures.
+enum class EntryRefusal {
+    Folder,         // a folder entry (its files are entries of their own)
+    Link,           // a symbolic or hard link
+    NotPicture,     // ComicInfo.xml, Thumbs.db and other files
+    AppleDouble,    // __MACOSX/... or ._name: resource forks of a Mac
+    NestedArchive,  // an archive inside the archive is not opened
+    TooLarge,       // larger than maxArchiveEntryBytes
+    Encrypted,      // needs a password
+};
+
+// Whether a refusal is worth telling the user: folders, links, other files
+// and Mac resource forks are left out silently, as a folder walk leaves them.
+bool refusalIsNotable(EntryRefusal refusal);
+const char* refusalReason(EntryRefusal refusal);
+
+struct ArchiveEntry {
+    std::string path;     // the entry's name in the archive, UTF-8, '/' separated
+    int64_t ordinal = 0;  // its place among the archive's headers, from 0
+};
+
+struct RefusedEntry {
+    std::string path;
+    EntryRefusal refusal;
+};
+
+struct ArchiveListing {
+    bool opened = false;                // false: not an archive that can be read at all
+    std::vector<ArchiveEntry> pictures; // in the order a folder of the same files gives
+    std::vector<RefusedEntry> refused;
+    // Set when the listing stopped before the end (damage, truncation, too
+    // many headers): what is in `pictures` can be read, the rest cannot.
+    std::string damage;
+};
+
+// Decides by the entry's final name component whether it is a picture.
+using PictureNamePredicate = std::function<bool(std::string_view fileName)>;
+
+// True for names that say "archive" (.zip .cbz .rar .cbr .7z .cb7 .tar .cbt).
+bool hasArchiveExtension(std::string_view fileName);
+
+// Lists the picture entries of the archive at `path` (UTF-8), at most
+// `maxPictures` of them (the listing stops there). The pictures come
+// depth first: the entries of one folder together, its subfolders where
+// their first entry stands, each folder's entries in archive order.
+ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& isPicture,
+                           int64_t maxPictures);
+
+// Reads entries of one archive forward in a single pass: the archive stays
+// open between reads, and an entry later in the archive is reached by
+// skipping forward. Only an entry before the current place reopens the
+// archive. Not thread-safe: one reader is used by one thread at a time.
+class ArchiveCursor {
+public:
+    explicit ArchiveCursor(std::string path);
+    ~ArchiveCursor();
+    ArchiveCursor(const ArchiveCursor&) = delete;
+    ArchiveCursor& operator=(const ArchiveCursor&) = delete;
+
+    // Reads the entry at `ordinal`, which must be named `entryPath` (a
+    // changed archive is noticed), into `out`. False with the reason in
+    // `error` when it cannot be read whole.
+    bool read(int64_t ordinal, const std::string& entryPath, std::vector<uint8_t>& out,
+              std::string& error);
+
+    // How often the archive was opened, for the tests of the single pass.
+    int32_t openCount() const { return openCount_; }
+
+private:
+    bool reopen(std::string& error);
+    void close();
+
+    std::string path_;
+    ::archive* archive_ = nullptr;
+    int64_t ordinal_ = -1;       // header the archive stands at; -1 before the first
+    bool broken_ = false;        // the archive failed past its current place
+    std::string brokenReason_;
+    int32_t openCount_ = 0;
+};
+
+} // namespace pagrin
