@@ -282,8 +282,7 @@ void ArchiveCursor::close()
         archive_read_free(archive_);
     archive_ = nullptr;
     ordinal_ = -1;
-    broken_ = false;
-    brokenReason_.clear();
+    stuck_ = false;
 }
 
 bool ArchiveCursor::reopen(std::string& error)
@@ -302,22 +301,31 @@ bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vec
                          std::string& error)
 {
     out.clear();
-    if (archive_ == nullptr || ordinal <= ordinal_) {
+    if (ordinal >= unreadableFrom_) {
+        error = unreadableReason_;
+        return false;
+    }
+    if (stuck_ && recoveries_ >= maxRecoveries) {
+        error = unreadableReason_;
+        return false;
+    }
+    if (archive_ == nullptr || ordinal <= ordinal_ || stuck_) {
+        if (stuck_)
+            ++recoveries_;
         if (!reopen(error))
             return false;
-    }
-    if (broken_) {
-        error = brokenReason_;
-        return false;
     }
     struct archive_entry* entry = nullptr;
     while (ordinal_ < ordinal) {
         const int status = archive_read_next_header(archive_, &entry);
         if (status == ARCHIVE_EOF || status < ARCHIVE_WARN) {
-            broken_ = true;
-            brokenReason_ = status == ARCHIVE_EOF ? std::string("the archive ends before the entry")
-                                                  : errorOf(archive_, "the archive is damaged");
-            error = brokenReason_;
+            // Nothing from this header on can be read, however often the
+            // archive is opened again.
+            unreadableFrom_ = ordinal_ + 1;
+            unreadableReason_ = status == ARCHIVE_EOF ? std::string("the archive ends before the entry")
+                                                      : errorOf(archive_, "the archive is damaged");
+            error = unreadableReason_;
+            close();
             return false;
         }
         ++ordinal_;
@@ -354,11 +362,12 @@ bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vec
             if (got < 0) {
                 out.clear();
                 error = errorOf(archive_, "the entry cannot be read");
-                // A fatal error leaves the archive unusable from here on; a
-                // failed entry (a bad checksum) lets the next one be read.
+                // After a fatal error libarchive reads nothing more: the
+                // next entry needs the archive opened again. A damaged solid
+                // block would cost a reopen per entry, so only a few are made.
                 if (got == ARCHIVE_FATAL) {
-                    broken_ = true;
-                    brokenReason_ = error;
+                    stuck_ = true;
+                    unreadableReason_ = error;
                 }
                 return false;
             }

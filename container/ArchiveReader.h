@@ -98,8 +98,12 @@ private:
     std::string path_;
     ::archive* archive_ = nullptr;
     int64_t ordinal_ = -1;       // header the archive stands at; -1 before the first
-    bool broken_ = false;        // the archive failed past its current place
-    std::string brokenReason_;
+    // Reopenings after a fatal read error, at most maxRecoveries.
+    static constexpr int32_t maxRecoveries = 8;
+    bool stuck_ = false;                       // the open archive failed fatally
+    int32_t recoveries_ = 0;
+    int64_t unreadableFrom_ = INT64_MAX;       // a header that cannot be read
+    std::string unreadableReason_;
     int32_t openCount_ = 0;
 };
 

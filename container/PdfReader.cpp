@@ -6,6 +6,7 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -162,10 +163,12 @@ double pdfRenderScale(double width, double height, double targetWidth, int64_t m
         || !std::isfinite(height) || maxPixels < 1)
         return 0;
     double scale = targetWidth / width;
-    // One pixel of slack on each side for poppler's rounding.
-    const double pixels = (width * scale + 1) * (height * scale + 1);
-    if (pixels > double(maxPixels))
-        scale *= std::sqrt(double(maxPixels) / pixels);
+    // A pixel of slack on each side for poppler's rounding: the largest
+    // scale s with (width s + 1)(height s + 1) <= maxPixels.
+    if ((width * scale + 1) * (height * scale + 1) > double(maxPixels)) {
+        const double a = width * height, b = width + height, c = 1 - double(maxPixels);
+        scale = std::max(0.0, (-b + std::sqrt(b * b - 4 * a * c)) / (2 * a));
+    }
     // libjpeg takes at most 65,500 pixels on a side.
     const double longest = std::max(width, height) * scale;
     if (longest > 65000)

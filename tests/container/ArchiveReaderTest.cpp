@@ -1,0 +1,364 @@
+// The archive reader: which entries are pictures, in which order, and the
+// single forward pass that reads them; damaged and hostile archives.
+
+#include "BookFixtures.h"
+#include "TestPictures.h"
+#include "container/ArchiveReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+
+namespace pagrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "pagrin-archive-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        root_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::string file(const std::string& name) const { return (root_ / name).string(); }
+
+private:
+    fs::path root_;
+};
+
+bool pictureName(std::string_view name)
+{
+    for (const char* extension : {".jpg", ".png", ".bmp"}) {
+        if (name.size() > 4 && name.ends_with(extension))
+            return true;
+    }
+    return false;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<std::string> picturePaths(const ArchiveListing& listing)
+{
+    std::vector<std::string> paths;
+    for (const ArchiveEntry& entry : listing.pictures)
+        paths.push_back(entry.path);
+    return paths;
+}
+
+std::vector<std::string> notableRefusals(const ArchiveListing& listing)
+{
+    std::vector<std::string> names;
+    for (const RefusedEntry& refused : listing.refused) {
+        if (refusalIsNotable(refused.refusal))
+            names.push_back(refused.path + ": " + refusalReason(refused.refusal));
+    }
+    return names;
+}
+
+struct KindCase {
+    ArchiveKind kind;
+    bool holdsLinks;
+};
+
+class EveryKind : public ::testing::TestWithParam<KindCase> {};
+
+// What a comic archive holds beside its pages is left out, and its pages
+// come depth first, as a folder walk of the same files would give them.
+TEST_P(EveryKind, ListsPicturesDepthFirstAndLeavesOutTheRest)
+{
+    const ScratchFolder scratch;
+    std::vector<BookEntry> entries = {
+        BookEntry::folder("b/"),
+        BookEntry::file("b/002.jpg", "b2"),
+        BookEntry::file("001.jpg", "one"),
+        BookEntry::file("ComicInfo.xml", "<ComicInfo/>"),
+        BookEntry::file("b/001.jpg", "b1"),
+        BookEntry::file("Thumbs.db", "thumbs"),
+        BookEntry::file("__MACOSX/b/._002.jpg", "fork"),
+        BookEntry::file("._003.jpg", "fork"),
+        BookEntry::file("a/c/x.png", "x"),
+        BookEntry::file("inner.cbz", "PK"),
+        BookEntry::file("003.jpg", "three"),
+    };
+    if (GetParam().holdsLinks)
+        entries.push_back(BookEntry::link("004.jpg", "003.jpg"));
+    const std::string path = scratch.file(std::string("book") + comicExtension(GetParam().kind));
+    writeArchive(path, GetParam().kind, entries);
+
+    const ArchiveListing listing = listArchive(path, pictureName, 100);
+    EXPECT_TRUE(listing.opened);
+    EXPECT_EQ(listing.damage, "");
+    EXPECT_EQ(picturePaths(listing),
+              (std::vector<std::string>{"b/002.jpg", "b/001.jpg", "001.jpg", "a/c/x.png", "003.jpg"}));
+    EXPECT_EQ(notableRefusals(listing),
+              (std::vector<std::string>{"inner.cbz: an archive inside the archive is not opened"}));
+
+    // In list order the archive is opened once, and every entry is whole.
+    ArchiveCursor cursor(path);
+    const std::vector<std::string> expected = {"b2", "b1", "one", "x", "three"};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    int64_t lastOrdinal = -1;
+    int32_t backwards = 0;
+    for (size_t i = 0; i < listing.pictures.size(); ++i) {
+        const ArchiveEntry& entry = listing.pictures[i];
+        ASSERT_TRUE(cursor.read(entry.ordinal, entry.path, bytes, error)) << entry.path << ": " << error;
+        EXPECT_EQ(bytes, bytesOf(expected[i])) << entry.path;
+        backwards += entry.ordinal < lastOrdinal ? 1 : 0;
+        lastOrdinal = entry.ordinal;
+    }
+    // b/001.jpg stands after 001.jpg in the archive: one step back.
+    EXPECT_EQ(cursor.openCount(), 1 + backwards);
+
+    // The same entry again goes back to the start.
+    const int32_t opened = cursor.openCount();
+    ASSERT_TRUE(cursor.read(listing.pictures[0].ordinal, listing.pictures[0].path, bytes, error));
+    EXPECT_EQ(bytes, bytesOf("b2"));
+    EXPECT_EQ(cursor.openCount(), opened + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind,
+                         ::testing::Values(KindCase{ArchiveKind::Zip, true}, KindCase{ArchiveKind::SevenZip, true},
+                                           KindCase{ArchiveKind::Tar, true}, KindCase{ArchiveKind::Rar4, false}),
+                         [](const auto& info) {
+                             return std::string(comicExtension(info.param.kind)).substr(1);
+                         });
+
+TEST(ArchiveReader, ReadsEntriesInArchiveOrderInOnePass)
+{
+    const ScratchFolder scratch;
+    std::vector<BookEntry> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(BookEntry::file("p" + std::to_string(100 + i) + ".jpg", std::string(1000 + i, char('a' + i % 26))));
+    const std::string path = scratch.file("many.cbz");
+    writeArchive(path, ArchiveKind::Zip, entries);
+    const ArchiveListing listing = listArchive(path, pictureName, 1000);
+    ASSERT_EQ(listing.pictures.size(), 40u);
+    ArchiveCursor cursor(path);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    // Every other entry: skipping forward costs no reopening either.
+    for (size_t i = 0; i < listing.pictures.size(); i += 2) {
+        ASSERT_TRUE(cursor.read(listing.pictures[i].ordinal, listing.pictures[i].path, bytes, error)) << error;
+        EXPECT_EQ(bytes, entries[i].bytes);
+    }
+    EXPECT_EQ(cursor.openCount(), 1);
+}
+
+TEST(ArchiveReader, ListingStopsAtTheGivenNumberOfPictures)
+{
+    const ScratchFolder scratch;
+    std::vector<BookEntry> entries;
+    for (int i = 0; i < 30; ++i)
+        entries.push_back(BookEntry::file(std::to_string(i) + ".jpg", "x"));
+    const std::string path = scratch.file("long.cbt");
+    writeArchive(path, ArchiveKind::Tar, entries);
+    EXPECT_EQ(listArchive(path, pictureName, 7).pictures.size(), 7u);
+    EXPECT_EQ(listArchive(path, pictureName, 0).pictures.size(), 0u);
+}
+
+TEST(ArchiveReader, AChangedArchiveIsNoticed)
+{
+    const ScratchFolder scratch;
+    const std::string path = scratch.file("book.cbz");
+    writeArchive(path, ArchiveKind::Zip, {BookEntry::file("1.jpg", "one"), BookEntry::file("2.jpg", "two")});
+    const ArchiveListing listing = listArchive(path, pictureName, 10);
+    ASSERT_EQ(listing.pictures.size(), 2u);
+    writeArchive(path, ArchiveKind::Zip, {BookEntry::file("9.jpg", "nine"), BookEntry::file("2.jpg", "two")});
+    ArchiveCursor cursor(path);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(cursor.read(listing.pictures[0].ordinal, listing.pictures[0].path, bytes, error));
+    EXPECT_EQ(error, "the archive has changed since it was added");
+    EXPECT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error;
+    EXPECT_EQ(bytes, bytesOf("two"));
+}
+
+// A ustar header written by hand, so that it can claim any size.
+std::vector<uint8_t> tarHeader(const std::string& name, uint64_t claimedSize)
+{
+    std::vector<uint8_t> header(512, 0);
+    std::copy(name.begin(), name.end(), header.begin());
+    auto octal = [&](size_t at, size_t width, uint64_t value) {
+        std::string text(width - 1, '0');
+        for (size_t i = width - 1; i-- > 0 && value;) {
+            text[i] = char('0' + (value & 7));
+            value >>= 3;
+        }
+        std::copy(text.begin(), text.end(), header.begin() + long(at));
+    };
+    octal(100, 8, 0644);
+    octal(108, 8, 0);
+    octal(116, 8, 0);
+    octal(124, 12, claimedSize);
+    octal(136, 12, 1700000000);
+    header[156] = '0';
+    const std::string magic = "ustar";
+    std::copy(magic.begin(), magic.end(), header.begin() + 257);
+    header[263] = '0';
+    header[264] = '0';
+    std::fill(header.begin() + 148, header.begin() + 156, ' ');
+    unsigned sum = 0;
+    for (uint8_t byte : header)
+        sum += byte;
+    octal(148, 7, sum);
+    header[155] = ' ';
+    return header;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>& good)> damage;
+    ArchiveKind kind;
+    size_t minimumReadable;  // pictures that must still come out whole
+};
+
+class DamagedArchive : public ::testing::TestWithParam<DamageCase> {};
+
+// Whatever is wrong, the listing and the reads end, keep what can be read
+// and say why the rest cannot.
+TEST_P(DamagedArchive, GivesWhatCanBeReadAndAReasonForTheRest)
+{
+    const ScratchFolder scratch;
+    std::vector<BookEntry> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.push_back(BookEntry::file(std::to_string(i) + ".jpg", jpegBytes(40, 30, scanLike(40, 30, i))));
+    const std::string good = scratch.file(std::string("good") + comicExtension(GetParam().kind));
+    writeArchive(good, GetParam().kind, entries);
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bad = scratch.file(std::string("bad") + comicExtension(GetParam().kind));
+    writeFile(bad, GetParam().damage(bytes));
+
+    const ArchiveListing listing = listArchive(bad, pictureName, 100);
+    ArchiveCursor cursor(bad);
+    size_t readable = 0;
+    std::vector<std::string> reasons;
+    for (const ArchiveEntry& entry : listing.pictures) {
+        std::vector<uint8_t> data;
+        std::string error;
+        if (cursor.read(entry.ordinal, entry.path, data, error)) {
+            EXPECT_EQ(data, entries[size_t(std::stoi(entry.path))].bytes) << entry.path;
+            ++readable;
+        } else {
+            EXPECT_NE(error, "") << entry.path;
+            reasons.push_back(error);
+        }
+    }
+    EXPECT_GE(readable, GetParam().minimumReadable);
+    // Every page is accounted for: read, failed with a reason, or lost to
+    // a damage the listing names.
+    if (listing.pictures.size() < entries.size()) {
+        EXPECT_NE(listing.damage, "") << "listed " << listing.pictures.size();
+    }
+    EXPECT_LT(readable, entries.size()) << "the damage went unnoticed";
+}
+
+std::vector<uint8_t> cutAt(const std::vector<uint8_t>& good, double fraction)
+{
+    return std::vector<uint8_t>(good.begin(), good.begin() + long(double(good.size()) * fraction));
+}
+
+std::vector<uint8_t> flipInTheMiddle(const std::vector<uint8_t>& good)
+{
+    std::vector<uint8_t> bad = good;
+    for (size_t i = bad.size() / 2; i < bad.size() / 2 + 16 && i < bad.size(); ++i)
+        bad[i] ^= 0x5A;
+    return bad;
+}
+
+// RAR keeps a checksum on every header; libarchive reads stored data
+// without checking its CRC, so the damage goes into a header.
+std::vector<uint8_t> flipRarHeader(const std::vector<uint8_t>& good)
+{
+    std::vector<uint8_t> bad = good;
+    const std::string name = "3.jpg";
+    const auto at = std::search(bad.begin(), bad.end(), name.begin(), name.end());
+    if (at != bad.end())
+        *(at - 1) ^= 0x01;
+    return bad;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedArchive,
+    ::testing::Values(DamageCase{"truncated_zip", [](const auto& g) { return cutAt(g, 0.6); }, ArchiveKind::Zip, 3},
+                      DamageCase{"flipped_zip", flipInTheMiddle, ArchiveKind::Zip, 6},
+                      DamageCase{"truncated_tar", [](const auto& g) { return cutAt(g, 0.5); }, ArchiveKind::Tar, 3},
+                      DamageCase{"truncated_7z", [](const auto& g) { return cutAt(g, 0.5); }, ArchiveKind::SevenZip, 0},
+                      DamageCase{"truncated_rar", [](const auto& g) { return cutAt(g, 0.55); }, ArchiveKind::Rar4, 3},
+                      DamageCase{"flipped_rar_header", flipRarHeader, ArchiveKind::Rar4, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArchiveReader, AnEntryClaimingTooManyBytesIsRefusedUnread)
+{
+    const ScratchFolder scratch;
+    std::vector<uint8_t> tar = tarHeader("huge.jpg", maxArchiveEntryBytes + 1);
+    const std::vector<uint8_t> small = tarHeader("small.jpg", 3);
+    // The huge entry's data is missing: it is never read.
+    tar.insert(tar.end(), small.begin(), small.end());
+    const std::string path = scratch.file("claims.cbt");
+    writeFile(path, tar);
+    const ArchiveListing listing = listArchive(path, pictureName, 100);
+    ASSERT_FALSE(listing.refused.empty());
+    EXPECT_EQ(listing.refused[0].path, "huge.jpg");
+    EXPECT_EQ(listing.refused[0].refusal, EntryRefusal::TooLarge);
+}
+
+TEST(ArchiveReader, AnEncryptedEntryIsRefusedWithItsReason)
+{
+    const ScratchFolder scratch;
+    const std::string path = scratch.file("locked.cbz");
+    if (!writeEncryptedZip(path, {BookEntry::file("1.jpg", "secret page")}, "password"))
+        GTEST_SKIP() << "this libarchive writes no encrypted ZIP";
+    const ArchiveListing listing = listArchive(path, pictureName, 100);
+    EXPECT_TRUE(listing.pictures.empty());
+    EXPECT_EQ(notableRefusals(listing),
+              (std::vector<std::string>{"1.jpg: the entry is protected by a password"}));
+}
+
+TEST(ArchiveReader, WhatIsNoArchiveIsNotOpened)
+{
+    const ScratchFolder scratch;
+    for (const std::vector<uint8_t>& bytes :
+         {bytesOf(""), bytesOf("just some text, not an archive at all\n"), jpegBytes(20, 20, scanLike(20, 20, 1))}) {
+        const std::string path = scratch.file("not.cbz");
+        writeFile(path, bytes);
+        const ArchiveListing listing = listArchive(path, pictureName, 100);
+        EXPECT_TRUE(listing.pictures.empty());
+        EXPECT_FALSE(listing.opened && !bytes.empty()) << bytes.size();
+    }
+    const ArchiveListing missing = listArchive(scratch.file("missing.cbz"), pictureName, 100);
+    EXPECT_FALSE(missing.opened);
+    EXPECT_NE(missing.damage, "");
+}
+
+TEST(ArchiveReader, NamesSayWhichFilesAreArchives)
+{
+    for (const char* name : {"a.cbz", "A.ZIP", "b.cbr", "b.rar", "c.cb7", "c.7z", "d.cbt", "d.tar"})
+        EXPECT_TRUE(hasArchiveExtension(name)) << name;
+    for (const char* name : {"a.jpg", ".cbz", "cbz", "a.pdf", "a.tar.gz.txt"})
+        EXPECT_FALSE(hasArchiveExtension(name)) << name;
+}
+
+} // namespace
+} // namespace pagrin::test

@@ -1,0 +1,64 @@
+#pragma once
+// Comic archives and PDFs written by the tests themselves: ZIP, 7z and TAR
+// through libarchive's writer, RAR 4 by hand (no free tool writes one), and
+// PDFs of scanned pages by hand, with the pages as embedded JPEGs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pagrin::test {
+
+struct BookEntry {
+    enum class Kind { File, Folder, Link };
+    std::string name;
+    std::vector<uint8_t> bytes;
+    Kind kind = Kind::File;
+    std::string linkTarget;
+
+    static BookEntry file(std::string name, std::vector<uint8_t> bytes)
+    {
+        return BookEntry{std::move(name), std::move(bytes), Kind::File, {}};
+    }
+    static BookEntry file(std::string name, const std::string& text)
+    {
+        return file(std::move(name), std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    static BookEntry folder(std::string name) { return BookEntry{std::move(name), {}, Kind::Folder, {}}; }
+    static BookEntry link(std::string name, std::string target)
+    {
+        return BookEntry{std::move(name), {}, Kind::Link, std::move(target)};
+    }
+};
+
+enum class ArchiveKind { Zip, SevenZip, Tar, Rar4 };
+
+// The extension a book of the kind is given (".cbz", ".cb7", ".cbt", ".cbr").
+const char* comicExtension(ArchiveKind kind);
+
+// Writes the entries, in order, as an archive of the kind. RAR keeps files
+// only (stored, with their CRCs), and folders; throws on anything else.
+void writeArchive(const std::string& path, ArchiveKind kind, const std::vector<BookEntry>& entries);
+
+// A RAR 4 archive of stored files, built byte by byte.
+std::vector<uint8_t> rar4StoredBytes(const std::vector<BookEntry>& entries);
+
+// A ZIP whose files are encrypted with `password` (traditional PKWARE
+// encryption); false when the libarchive at hand cannot write one.
+bool writeEncryptedZip(const std::string& path, const std::vector<BookEntry>& entries,
+                       const std::string& password);
+
+// One page of a PDF: a JPEG of width x height pixels drawn over the whole
+// page of pageWidth x pageHeight points.
+struct PdfScan {
+    std::vector<uint8_t> jpeg;
+    int width = 0;
+    int height = 0;
+    double pageWidth = 0;
+    double pageHeight = 0;
+};
+
+// A PDF with one page per scan, the JPEGs embedded as they are (DCTDecode).
+std::vector<uint8_t> pdfOfScans(const std::vector<PdfScan>& scans);
+
+} // namespace pagrin::test
