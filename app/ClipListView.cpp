@@ -42,11 +42,15 @@ constexpr int autoScrollTickMs = 50;
 ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidget* parent)
     : QListView(parent)
     , state_(state)
+    , options_(options)
     , adder_(clips_, options.maxClipCount,
              [this](const std::string& message) { pendingMessage_ = message; })
     , model_(new ClipListModel(clips_, this))
     , delegate_(new ClipItemDelegate(itemHeightFor(font()), this))
 {
+    adder_.setSkipSink([this](const std::string& name, const std::string& reason) {
+        pendingSkips_.push_back(name + ": " + reason);
+    });
     setModel(model_);
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -101,7 +105,7 @@ void ClipListView::addFiles(const QStringList& paths)
 void ClipListView::sortByNameKeepingSelection()
 {
     const SelectionState snapshot = takeSnapshot();
-    editClips([&] { clips_.sortByName(); });
+    editClips([&] { sortClips(); });
     restoreSnapshot(snapshot);
 }
 
@@ -127,8 +131,24 @@ void ClipListView::editClips(Edit&& edit)
     model_->change([&](ClipList&) { edit(); });
 }
 
+void ClipListView::sortClips()
+{
+    clips_.sortByName(options_.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit);
+}
+
 void ClipListView::raisePendingMessage()
 {
+    if (!pendingSkips_.empty()) {
+        // One message for the whole drop, however many books it held.
+        constexpr size_t shownLines = 10;
+        const std::vector<std::string> skips = std::exchange(pendingSkips_, {});
+        QString text = tr("Some pages cannot be taken:");
+        for (size_t i = 0; i < skips.size() && i < shownLines; ++i)
+            text += QLatin1Char('\n') + QString::fromStdString(skips[i]);
+        if (skips.size() > shownLines)
+            text += QLatin1Char('\n') + tr("...and %1 more").arg(skips.size() - shownLines);
+        emit warningRaised(text);
+    }
     if (pendingMessage_.empty())
         return;
     const std::string message = std::exchange(pendingMessage_, std::string());
@@ -455,7 +475,7 @@ void ClipListView::addDroppedUrls(const QPoint& point, const QMimeData* data)
                 adder_.addDroppedPath(url.toLocalFile().toStdString(), insertPos);
         }
         if (autoSort())
-            clips_.sortByName();
+            sortClips();
     });
     restoreSnapshot(snapshot);
     raisePendingMessage();

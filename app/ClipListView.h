@@ -39,7 +39,7 @@ public:
     static inline const QString dragFormat = QStringLiteral("Pagrin:DragDrop");
 
     // `state` gives autoSort and outlives the control; `options` gives
-    // maxClipCount.
+    // maxClipCount and the number order of the sort, and outlives it too.
     ClipListView(AppState& state, const ExportOptions& options, QWidget* parent = nullptr);
     ~ClipListView() override;
 
@@ -115,12 +115,16 @@ private:
     void editClips(Edit&& edit);
     void raisePendingMessage();
 
+    void sortClips();
+
     AppState& state_;
+    const ExportOptions& options_;
     ClipList clips_;
     ClipAdder adder_;
     ClipListModel* model_;
     ClipItemDelegate* delegate_;
     std::string pendingMessage_;
+    std::vector<std::string> pendingSkips_;  // pictures of books that cannot be taken
 
     bool dragArmed_ = false;
     bool dragging_ = false;

@@ -25,8 +25,17 @@ QStringList importNameFilters()
         filter(QCoreApplication::translate("MainWindow", "PNG (*.png)"), QStringLiteral("*.png")),
         filter(QCoreApplication::translate("MainWindow", "TGA (*.tga)"), QStringLiteral("*.tga")),
         filter(QCoreApplication::translate("MainWindow", "TIFF (*.tif, *.tiff)"), QStringLiteral("*.tif *.tiff")),
+        filter(QCoreApplication::translate("MainWindow", "WebP (*.webp)"), QStringLiteral("*.webp")),
+        filter(QCoreApplication::translate("MainWindow", "AVIF (*.avif)"), QStringLiteral("*.avif")),
+        filter(QCoreApplication::translate("MainWindow", "JPEG XL (*.jxl)"), QStringLiteral("*.jxl")),
+        filter(QCoreApplication::translate("MainWindow", "HEIF (*.heic, *.heif)"), QStringLiteral("*.heic *.heif")),
+        filter(QCoreApplication::translate("MainWindow", "Comic archives (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar)"),
+               QStringLiteral("*.cbz *.zip *.cbr *.rar *.cb7 *.7z *.cbt *.tar")),
+        filter(QCoreApplication::translate("MainWindow", "PDF (*.pdf)"), QStringLiteral("*.pdf")),
+        // Books are taken as the pictures they hold, so the default shows them too.
         filter(QCoreApplication::translate("MainWindow", "모든 그림 파일"),
-               QStringLiteral("*.bmp *.gif *.jpg *.jpeg *.pcx *.png *.tga *.tif *.tiff")),
+               QStringLiteral("*.bmp *.gif *.jpg *.jpeg *.pcx *.png *.tga *.tif *.tiff *.webp *.avif *.jxl *.heic *.heif "
+                              "*.cbz *.zip *.cbr *.rar *.cb7 *.7z *.cbt *.tar *.pdf")),
         filter(QCoreApplication::translate("MainWindow", "모든 파일"), QStringLiteral("*")),
     };
 }

@@ -13,7 +13,7 @@ namespace pagrin {
 // text followed by its patterns in parentheses (the dialog shows the display
 // text only). The eighth is chosen when the dialog opens.
 QStringList importNameFilters();
-inline constexpr int importDefaultFilter = 7;
+inline constexpr int importDefaultFilter = 13;
 
 QString exportNameFilter();
 

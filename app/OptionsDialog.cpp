@@ -5,6 +5,8 @@
 #include "app/Settings.h"
 #include "ui_OptionsDialog.h"
 
+#include <QCheckBox>
+
 #include <algorithm>
 #include <limits>
 
@@ -45,8 +47,16 @@ OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     , leftPageFirst_(options.imageLeftPageFirst)
     , autoSizing_(options.imageAutoSizing)
     , maxWidth_(options.imageMaxWidth)
+    , naturalSort_(options.naturalSort)
 {
     ui_->setupUi(this);
+    // How the list sorts is no matter of picture conversion: the check box
+    // stands below the conversion group, before the buttons.
+    naturalSortCheck_ = new QCheckBox(tr("Sort numbers by their value (page2 before page10)"), this);
+    naturalSortCheck_->setObjectName(QStringLiteral("naturalSortCheck"));
+    ui_->dialogLayout->insertWidget(1, naturalSortCheck_);
+    QWidget::setTabOrder(ui_->maxWidthEdit, naturalSortCheck_);
+    QWidget::setTabOrder(naturalSortCheck_, ui_->okButton);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     connect(ui_->okButton, &QPushButton::clicked, this, &OptionsDialog::accept);
@@ -78,6 +88,7 @@ void OptionsDialog::writeControls()
     (leftPageFirst_ ? ui_->leftFirstRadio : ui_->rightFirstRadio)->setChecked(true);
     ui_->autoSizingCheck->setChecked(autoSizing_);
     ui_->maxWidthEdit->setText(QString::number(maxWidth_));
+    naturalSortCheck_->setChecked(naturalSort_);
 }
 
 bool OptionsDialog::readControls()
@@ -85,6 +96,7 @@ bool OptionsDialog::readControls()
     autoPaging_ = ui_->autoPagingCheck->isChecked();
     leftPageFirst_ = ui_->leftFirstRadio->isChecked();
     autoSizing_ = ui_->autoSizingCheck->isChecked();
+    naturalSort_ = naturalSortCheck_->isChecked();
     return readWidth();
 }
 
@@ -132,7 +144,9 @@ void OptionsDialog::accept()
     options_.imageLeftPageFirst = leftPageFirst_;
     options_.imageAutoSizing = autoSizing_;
     options_.imageMaxWidth = maxWidth_;
+    options_.naturalSort = naturalSort_;
     saveOptions(options_);  // a file that cannot be written changes nothing here
+    saveNaturalSort(options_);
     QDialog::accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The options dialog: automatic cutting of wide pictures into two pages and
-// which half comes first, and automatic down-scaling to a page width. OK
+// which half comes first, automatic down-scaling to a page width, and the
+// list's number order. OK
 // stores the values in the record and writes them to the settings file.
 
 #include "core/ExportOptions.h"
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+class QCheckBox;
 
 namespace Ui {
 class OptionsDialog;
@@ -54,6 +57,8 @@ private:
     bool leftPageFirst_;  // the left radio button is selected
     bool autoSizing_;
     int32_t maxWidth_;
+    bool naturalSort_;
+    QCheckBox* naturalSortCheck_ = nullptr;
 };
 
 } // namespace pagrin

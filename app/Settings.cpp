@@ -242,6 +242,8 @@ void loadSettings(AppState& state, ExportOptions& options)
     options.imageMaxWidth = readInt(settings, optionsKey("imageMaxWidth"), optionDefaults.imageMaxWidth);
     options.maxPartSize = readInt(settings, optionsKey("maxPartSize"), optionDefaults.maxPartSize);
     options.maxClipCount = readInt(settings, optionsKey("maxClipCount"), optionDefaults.maxClipCount);
+    options.naturalSort = readSwitch(settings, optionsKey("naturalSort"), optionDefaults.naturalSort,
+                                     SwitchRule::nonZero);
 }
 
 bool saveOptions(const ExportOptions& options)
@@ -252,6 +254,11 @@ bool saveOptions(const ExportOptions& options)
         {optionsKey("imageAutoSizing"), switchValue(options.imageAutoSizing)},
         {optionsKey("imageMaxWidth"), options.imageMaxWidth},
     });
+}
+
+bool saveNaturalSort(const ExportOptions& options)
+{
+    return writeKeys({{optionsKey("naturalSort"), switchValue(options.naturalSort)}});
 }
 
 bool saveState(const AppState& state, const ExportOptions& options)

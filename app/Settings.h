@@ -28,6 +28,11 @@ void loadSettings(AppState& state, ExportOptions& options);
 // a failed write leaves the file, and everything in memory, as it was.
 bool saveOptions(const ExportOptions& options);
 
+// The options dialog's OK, beside saveOptions: "Options"/naturalSort (the
+// list's number order, 1 or 0; read as on for any value but 0, off when
+// missing), in the same way.
+bool saveNaturalSort(const ExportOptions& options);
+
 // Program exit: the five "State" keys and "Options"/maxPartSize, as above.
 // maxClipCount is never written.
 bool saveState(const AppState& state, const ExportOptions& options);

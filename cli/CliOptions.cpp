@@ -20,12 +20,15 @@ bool parseInt(const std::string& text, int32_t& value)
 
 const char* cliUsage()
 {
-    return "usage: pagrin-cli [options] -o BOOK.swf PICTURE-OR-FOLDER...\n"
+    return "usage: pagrin-cli [options] -o BOOK.swf PICTURE-FOLDER-OR-BOOK...\n"
+           "       pagrin-cli [options] --each -o OUTDIR FOLDER-OR-BOOK...\n"
            "\n"
-           "Turns pictures (BMP, GIF, JPEG, PCX, PNG, TGA, TIFF) into an index movie\n"
-           "BOOK.swf and part movies in BOOK_files/ for a Flash Lite player.\n"
-           "Folders are walked as a drop onto the list walks them; the pictures are\n"
-           "sorted by name unless --no-sort is given.\n"
+           "Turns pictures (BMP, GIF, JPEG, PCX, PNG, TGA, TIFF, WebP, AVIF, JPEG XL,\n"
+           "HEIF) into an index movie BOOK.swf and part movies in BOOK_files/ for a\n"
+           "Flash Lite player. Folders are walked as a drop onto the list walks them;\n"
+           "comic archives (CBZ/ZIP, CBR/RAR, CB7/7z, CBT/TAR) are taken as the folders\n"
+           "they hold, and every page of a PDF is a picture. The pictures are sorted\n"
+           "by name unless --no-sort is given.\n"
            "\n"
            "options:\n"
            "  -o, --output FILE   the index movie to write (required)\n"
@@ -37,6 +40,9 @@ const char* cliUsage()
            "                      (default 1000000)\n"
            "  --max-clips N       most pictures taken (default 5000)\n"
            "  --no-sort           keep the pictures in the order given\n"
+           "  --natural-sort      sort numbers by value (page2 before page10)\n"
+           "  --each              make every input a book of its own: OUTDIR/NAME.swf\n"
+           "                      and OUTDIR/NAME_files/, one after another\n"
            "  --parts-url URL     where the player finds the parts folder\n"
            "                      (default file://Clix Comics/BOOK_files/)\n"
            "  --jobs N            worker threads (default: one per core)\n"
@@ -45,7 +51,8 @@ const char* cliUsage()
            "  --version           show the version\n"
            "  --                  end of options\n"
            "\n"
-           "exit status: 0 done, 1 export failed, 2 usage error, 130 cancelled (Ctrl+C)\n";
+           "exit status: 0 done, 1 export failed (with --each: any book failed, the\n"
+           "others are made), 2 usage error, 130 cancelled (Ctrl+C)\n";
 }
 
 bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error)
@@ -145,6 +152,14 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             if (!noValue())
                 return false;
             out.sort = false;
+        } else if (name == "--natural-sort") {
+            if (!noValue())
+                return false;
+            out.options.naturalSort = true;
+        } else if (name == "--each") {
+            if (!noValue())
+                return false;
+            out.each = true;
         } else if (name == "-q" || name == "--quiet") {
             if (!noValue())
                 return false;
@@ -162,7 +177,7 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (out.showHelp || out.showVersion)
         return true;
     if (out.output.empty()) {
-        error = "no output file given (-o BOOK.swf)";
+        error = out.each ? "no output folder given (--each -o OUTDIR)" : "no output file given (-o BOOK.swf)";
         return false;
     }
     if (out.inputs.empty()) {

@@ -14,6 +14,7 @@ struct ExportOptions {
     int32_t imageMaxWidth = 355;     // page width limit in pixels; unchecked when read from the file
     int32_t maxPartSize = 1000000;   // JPEG bytes after which a part movie is closed
     int32_t maxClipCount = 5000;     // most clips the list holds; never written back
+    bool naturalSort = false;        // the name sort compares runs of digits by value (page2 before page10)
 };
 
 // The main window's outer rectangle, frame included.

@@ -2,6 +2,7 @@
 // list, drops from the file manager with the list-full latch, auto sort,
 // the drop marker and auto scroll.
 
+#include "BookFixtures.h"
 #include "GuiTestSupport.h"
 
 #include "app/ClipItemDelegate.h"
@@ -249,6 +250,27 @@ TEST_F(ClipListViewTest, AFolderTreeDroppedWithAutoSortOnEndsSortedByName)
     std::unique_ptr<QMimeData> data(fileDrop({tree.path()}));
     EXPECT_TRUE(dragAndDrop(box->viewport(), QPoint(10, 10), data.get()));
     EXPECT_EQ(names(), QStringLiteral("abcd"));
+}
+
+TEST_F(ClipListViewTest, DroppedBooksJoinSortedInNumberOrderAndWhatCannotBeTakenIsToldOnce)
+{
+    state.autoSort = true;
+    options.naturalSort = true;
+    const QString book = pictures().filePath(QStringLiteral("b.cbz"));
+    test::writeArchive(book.toStdString(), test::ArchiveKind::Zip,
+                       {test::BookEntry::file("p10.jpg", "a"), test::BookEntry::file("p9.jpg", "b"),
+                        test::BookEntry::file("p2.jpg", "c")});
+    const QString fake = makeFile(pictures(), QStringLiteral("fake.pdf"));
+    std::unique_ptr<QMimeData> data(fileDrop({fake, book}));
+    EXPECT_TRUE(dragAndDrop(box->viewport(), QPoint(10, 10), data.get()));
+    EXPECT_EQ(names(), QStringLiteral("b.cbz / p2b.cbz / p9b.cbz / p10"));
+    EXPECT_EQ(warnings.texts(),
+              QStringList{QStringLiteral("Some pages cannot be taken:\nfake.pdf: not a PDF that can be read")});
+
+    // Without number order the digits compare one by one.
+    options.naturalSort = false;
+    box->sortByNameKeepingSelection();
+    EXPECT_EQ(names(), QStringLiteral("b.cbz / p10b.cbz / p2b.cbz / p9"));
 }
 
 TEST_F(ClipListViewTest, AFolderIntoASmallListAddsUntilFullAndWarnsOnce)

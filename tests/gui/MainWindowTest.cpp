@@ -260,11 +260,18 @@ TEST_F(MainWindowTest, OptionsAndAboutOpenTheirDialogsModally)
 
 TEST_F(MainWindowTest, TheFileDialogsOfferTheirFiltersAndTitles)
 {
-    EXPECT_EQ(importNameFilters().size(), 9);
-    EXPECT_EQ(importDefaultFilter, 7);
+    EXPECT_EQ(importNameFilters().size(), 15);
+    EXPECT_EQ(importDefaultFilter, 13);
     EXPECT_EQ(importNameFilters().at(2), QStringLiteral("JPEG (*.jpg, *.jpeg) (*.jpg *.jpeg)"));
-    EXPECT_EQ(importNameFilters().at(7),
-              QStringLiteral("모든 그림 파일 (*.bmp *.gif *.jpg *.jpeg *.pcx *.png *.tga *.tif *.tiff)"));
+    EXPECT_EQ(importNameFilters().at(10), QStringLiteral("HEIF (*.heic, *.heif) (*.heic *.heif)"));
+    EXPECT_EQ(importNameFilters().at(11),
+              QStringLiteral("Comic archives (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar) "
+                             "(*.cbz *.zip *.cbr *.rar *.cb7 *.7z *.cbt *.tar)"));
+    EXPECT_EQ(importNameFilters().at(12), QStringLiteral("PDF (*.pdf) (*.pdf)"));
+    EXPECT_EQ(importNameFilters().at(13),
+              QStringLiteral("모든 그림 파일 (*.bmp *.gif *.jpg *.jpeg *.pcx *.png *.tga *.tif *.tiff *.webp *.avif *.jxl "
+                             "*.heic *.heif *.cbz *.zip *.cbr *.rar *.cb7 *.7z *.cbt *.tar *.pdf)"));
+    EXPECT_EQ(importNameFilters().at(14), QStringLiteral("모든 파일 (*)"));
     EXPECT_EQ(exportNameFilter(), QStringLiteral("Flash 무비 (*.swf) (*.swf)"));
 
     // The real dialogs, as the window system shows them.
@@ -298,7 +305,11 @@ TEST_F(MainWindowTest, TheFileDialogsOfferTheirFiltersAndTitles)
               (QStringList{QStringLiteral("비트맵 파일 (*.bmp)"), QStringLiteral("GIF (*.gif)"),
                            QStringLiteral("JPEG (*.jpg, *.jpeg)"), QStringLiteral("PCX (*.pcx)"),
                            QStringLiteral("PNG (*.png)"), QStringLiteral("TGA (*.tga)"),
-                           QStringLiteral("TIFF (*.tif, *.tiff)"), QStringLiteral("모든 그림 파일"),
+                           QStringLiteral("TIFF (*.tif, *.tiff)"), QStringLiteral("WebP (*.webp)"),
+                           QStringLiteral("AVIF (*.avif)"), QStringLiteral("JPEG XL (*.jxl)"),
+                           QStringLiteral("HEIF (*.heic, *.heif)"),
+                           QStringLiteral("Comic archives (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar)"),
+                           QStringLiteral("PDF (*.pdf)"), QStringLiteral("모든 그림 파일"),
                            QStringLiteral("모든 파일")}));
     EXPECT_EQ(seen.mode, QFileDialog::ExistingFiles);
     EXPECT_EQ(seen.accept, QFileDialog::AcceptOpen);

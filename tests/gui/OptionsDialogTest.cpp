@@ -72,6 +72,7 @@ protected:
     QRadioButton* leftFirst() const { return child<QRadioButton>("leftFirstRadio"); }
     QRadioButton* rightFirst() const { return child<QRadioButton>("rightFirstRadio"); }
     QCheckBox* autoSizing() const { return child<QCheckBox>("autoSizingCheck"); }
+    QCheckBox* naturalSort() const { return child<QCheckBox>("naturalSortCheck"); }
     QLabel* widthLabel() const { return child<QLabel>("maxWidthLabel"); }
     QLineEdit* width() const { return child<QLineEdit>("maxWidthEdit"); }
     QPushButton* ok() const { return child<QPushButton>("okButton"); }
@@ -119,7 +120,9 @@ TEST_F(OptionsDialogTest, HasItsTextsAndTabOrder)
     EXPECT_GE(dialog->width(), 368);
     EXPECT_GE(dialog->height(), 224);
 
-    const QWidget* order[] = {autoPaging(), leftFirst(), rightFirst(), autoSizing(), width(), ok(), cancel()};
+    EXPECT_EQ(naturalSort()->text(), QStringLiteral("Sort numbers by their value (page2 before page10)"));
+
+    const QWidget* order[] = {autoPaging(), leftFirst(), rightFirst(), autoSizing(), width(), naturalSort(), ok(), cancel()};
     const auto nextTabStop = [](const QWidget* widget) {
         QWidget* next = widget->nextInFocusChain();
         while (!(next->focusPolicy() & Qt::TabFocus))
@@ -154,6 +157,35 @@ TEST_F(OptionsDialogTest, OkStoresTheValuesAndWritesTheFourKeys)
     EXPECT_FALSE(stored.imageLeftPageFirst);
     EXPECT_FALSE(stored.imageAutoSizing);
     EXPECT_EQ(stored.imageMaxWidth, 400);
+}
+
+TEST_F(OptionsDialogTest, NumberOrderIsOffByDefaultAndStoredByOk)
+{
+    open();
+    EXPECT_FALSE(naturalSort()->isChecked());
+    naturalSort()->click();
+    ok()->click();
+    EXPECT_TRUE(options.naturalSort);
+    AppState state;
+    ExportOptions stored;
+    loadSettings(state, stored);
+    EXPECT_TRUE(stored.naturalSort);
+
+    // Cancel keeps the record and the file as they were.
+    open();
+    EXPECT_TRUE(naturalSort()->isChecked());
+    naturalSort()->click();
+    cancel()->click();
+    EXPECT_TRUE(options.naturalSort);
+    loadSettings(state, stored);
+    EXPECT_TRUE(stored.naturalSort);
+
+    open();
+    naturalSort()->click();
+    ok()->click();
+    EXPECT_FALSE(options.naturalSort);
+    loadSettings(state, stored);
+    EXPECT_FALSE(stored.naturalSort);
 }
 
 TEST_F(OptionsDialogTest, TheWidthMustBeAnIntegerFrom320To1024)
