@@ -1,7 +1,6 @@
 #include "export/ClipPipeline.h"
 
 #include "core/ClipList.h"
-#include "image/PageJpeg.h"
 #include "image/PagePreparer.h"
 
 #include <algorithm>
@@ -21,20 +20,12 @@ PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
         clip.reason = pages_->lastError();
         return clip;
     }
+    // A page the library cannot encode fails the preparation: the whole clip
+    // is skipped rather than shown with an empty or broken page.
     clip.displayWidth = pages_->displayWidth();
     clip.displayHeight = pages_->displayHeight();
-    for (int i = 0; i < pages_->pageCount(); ++i) {
-        stream_.clear();
-        std::string error;
-        // A page the library cannot encode would become an empty or broken
-        // page in a movie that reports success: the whole clip is skipped.
-        if (!encodeAbbreviatedJpeg(pages_->page(i), stream_, &error)) {
-            clip.pages.clear();
-            clip.reason = error.empty() ? "the page cannot be encoded as JPEG" : error;
-            return clip;
-        }
-        clip.pages.push_back(stream_);
-    }
+    for (int i = 0; i < pages_->pageCount(); ++i)
+        clip.pages.push_back(pages_->pageJpeg(i));
     clip.usable = true;
     return clip;
 }
