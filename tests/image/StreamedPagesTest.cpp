@@ -112,7 +112,7 @@ std::vector<Picture> pictures()
     // Cut short: in the pixels, just before the end, and inside the header.
     const size_t count = all.size();
     for (size_t i = 0; i < count; ++i) {
-        const Picture& p = all[i];
+        const Picture p = all[i];  // a copy: the loop grows the vector
         for (size_t keep : {p.bytes.size() / 2, p.bytes.size() - 2, size_t(20)}) {
             all.push_back({p.name + " cut to " + std::to_string(keep), p.format,
                            std::vector<uint8_t>(p.bytes.begin(), p.bytes.begin() + std::min(keep, p.bytes.size()))});
