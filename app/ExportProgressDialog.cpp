@@ -64,7 +64,7 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
     if (dialog.exec() == QDialog::Accepted)
         return true;
     if (job.cancelled.load() == 0)
-        showWarning(owner, tr("Flash Movie 로 내보내기에 실패 했습니다."));
+        showWarning(owner, tr("Exporting the Flash movie failed."));
     return false;
 }
 
@@ -117,7 +117,7 @@ void ExportProgressDialog::resetProgress()
     ui_->progressBar->setRange(0, job_ ? job_->clipCount : 0);
     ui_->progressBar->setValue(0);
     status_.clear();
-    percent_ = tr("%1% 완료").arg(0);
+    percent_ = tr("%1% done").arg(0);
     showTexts();
 }
 
@@ -178,9 +178,9 @@ void ExportProgressDialog::onProgress(int currentClip, const QString& name)
 {
     const int clipCount = job_ ? job_->clipCount : 0;
     ui_->progressBar->setValue(currentClip + 1);
-    status_ = tr("%1 변환 중").arg(name);
+    status_ = tr("Converting %1").arg(name);
     const qint64 percent = clipCount > 0 ? qint64(currentClip) * 100 / clipCount : 0;
-    percent_ = tr("%1% 완료").arg(percent);
+    percent_ = tr("%1% done").arg(percent);
     showTexts();
 }
 

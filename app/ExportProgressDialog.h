@@ -57,7 +57,7 @@ public:
 
 public slots:
     // The worker's success, and every way out (the worker's failure, the
-    // "취소" button, Escape, the close box): both stop the worker, wait for
+    // "Cancel" button, Escape, the close box): both stop the worker, wait for
     // its end with the dialog still painted, then close.
     void accept() override;
     void reject() override;

@@ -18,36 +18,40 @@ QString filter(const QString& text, const QString& patterns)
 QStringList importNameFilters()
 {
     return {
-        filter(QCoreApplication::translate("MainWindow", "비트맵 파일 (*.bmp)"), QStringLiteral("*.bmp")),
-        filter(QCoreApplication::translate("MainWindow", "GIF (*.gif)"), QStringLiteral("*.gif")),
-        filter(QCoreApplication::translate("MainWindow", "JPEG (*.jpg, *.jpeg)"), QStringLiteral("*.jpg *.jpeg")),
-        filter(QCoreApplication::translate("MainWindow", "PCX (*.pcx)"), QStringLiteral("*.pcx")),
-        filter(QCoreApplication::translate("MainWindow", "PNG (*.png)"), QStringLiteral("*.png")),
-        filter(QCoreApplication::translate("MainWindow", "TGA (*.tga)"), QStringLiteral("*.tga")),
-        filter(QCoreApplication::translate("MainWindow", "TIFF (*.tif, *.tiff)"), QStringLiteral("*.tif *.tiff")),
-        filter(QCoreApplication::translate("MainWindow", "WebP (*.webp)"), QStringLiteral("*.webp")),
-        filter(QCoreApplication::translate("MainWindow", "AVIF (*.avif)"), QStringLiteral("*.avif")),
-        filter(QCoreApplication::translate("MainWindow", "JPEG XL (*.jxl)"), QStringLiteral("*.jxl")),
-        filter(QCoreApplication::translate("MainWindow", "HEIF (*.heic, *.heif)"), QStringLiteral("*.heic *.heif")),
-        filter(QCoreApplication::translate("MainWindow", "Comic archives (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar)"),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "Bitmap files (*.bmp)"), QStringLiteral("*.bmp")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "GIF (*.gif)"), QStringLiteral("*.gif")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "JPEG (*.jpg, *.jpeg)"),
+               QStringLiteral("*.jpg *.jpeg")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "PCX (*.pcx)"), QStringLiteral("*.pcx")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "PNG (*.png)"), QStringLiteral("*.png")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "TGA (*.tga)"), QStringLiteral("*.tga")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "TIFF (*.tif, *.tiff)"),
+               QStringLiteral("*.tif *.tiff")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "WebP (*.webp)"), QStringLiteral("*.webp")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "AVIF (*.avif)"), QStringLiteral("*.avif")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "JPEG XL (*.jxl)"), QStringLiteral("*.jxl")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "HEIF (*.heic, *.heif)"),
+               QStringLiteral("*.heic *.heif")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs",
+                                           "Comic archives (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar)"),
                QStringLiteral("*.cbz *.zip *.cbr *.rar *.cb7 *.7z *.cbt *.tar")),
-        filter(QCoreApplication::translate("MainWindow", "PDF (*.pdf)"), QStringLiteral("*.pdf")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "PDF (*.pdf)"), QStringLiteral("*.pdf")),
         // Books are taken as the pictures they hold, so the default shows them too.
-        filter(QCoreApplication::translate("MainWindow", "모든 그림 파일"),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "All picture files"),
                QStringLiteral("*.bmp *.gif *.jpg *.jpeg *.pcx *.png *.tga *.tif *.tiff *.webp *.avif *.jxl *.heic *.heif "
                               "*.cbz *.zip *.cbr *.rar *.cb7 *.7z *.cbt *.tar *.pdf")),
-        filter(QCoreApplication::translate("MainWindow", "모든 파일"), QStringLiteral("*")),
+        filter(QCoreApplication::translate("pagrin::FileDialogs", "All files"), QStringLiteral("*")),
     };
 }
 
 QString exportNameFilter()
 {
-    return filter(QCoreApplication::translate("MainWindow", "Flash 무비 (*.swf)"), QStringLiteral("*.swf"));
+    return filter(QCoreApplication::translate("pagrin::FileDialogs", "Flash movie (*.swf)"), QStringLiteral("*.swf"));
 }
 
 QStringList chooseImportFiles(QWidget* parent)
 {
-    QFileDialog dialog(parent, QCoreApplication::translate("MainWindow", "가져오기"));
+    QFileDialog dialog(parent, QCoreApplication::translate("pagrin::FileDialogs", "Import"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -61,7 +65,7 @@ QStringList chooseImportFiles(QWidget* parent)
 
 QString chooseExportFile(QWidget* parent)
 {
-    QFileDialog dialog(parent, QCoreApplication::translate("MainWindow", "내보내기"));
+    QFileDialog dialog(parent, QCoreApplication::translate("pagrin::FileDialogs", "Export"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

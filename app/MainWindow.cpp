@@ -22,7 +22,7 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     , state_(state)
     , options_(options)
     , clipList_(new ClipListView(state, options, this))
-    , idleText_(new QLabel(tr("준비"), this))
+    , idleText_(new QLabel(tr("Ready"), this))
     , chooseImport_(chooseImportFiles)
     , chooseExport_(chooseExportFile)
 {
@@ -64,35 +64,35 @@ QAction* MainWindow::addCommand(QMenu* menu, Command command, const QString& tex
 
 void MainWindow::buildMenu()
 {
-    fileMenu_ = menuBar()->addMenu(tr("파일(&F)"));
-    connect(addCommand(fileMenu_, Command::Import, tr("그림 파일 가져오기(&I)"),
-                       tr("그림 파일을 가져 옵니다.")),
+    fileMenu_ = menuBar()->addMenu(tr("&File"));
+    connect(addCommand(fileMenu_, Command::Import, tr("&Import Pictures..."),
+                       tr("Imports picture files.")),
             &QAction::triggered, this, &MainWindow::onImport);
-    connect(addCommand(fileMenu_, Command::Export, tr("Flash 무비 내보내기(&E)"),
-                       tr("Flash 무비 파일을 만듭니다.")),
+    connect(addCommand(fileMenu_, Command::Export, tr("&Export Flash Movie..."),
+                       tr("Creates the Flash movie files.")),
             &QAction::triggered, this, &MainWindow::onExport);
     fileMenu_->addSeparator();
-    connect(addCommand(fileMenu_, Command::Exit, tr("끝내기(&X)"), tr("응용 프로그램을 끝냅니다.")),
+    connect(addCommand(fileMenu_, Command::Exit, tr("E&xit"), tr("Quits the application.")),
             &QAction::triggered, this, &QWidget::close);
 
-    toolsMenu_ = menuBar()->addMenu(tr("도구(&T)"));
-    connect(addCommand(toolsMenu_, Command::SortByName, tr("이름 순 정렬(&N)"),
-                       tr("이름 순서로 정렬합니다.")),
+    toolsMenu_ = menuBar()->addMenu(tr("&Tools"));
+    connect(addCommand(toolsMenu_, Command::SortByName, tr("Sort by &Name"),
+                       tr("Sorts the list by name.")),
             &QAction::triggered, this, &MainWindow::onSortByName);
-    QAction* autoSort = addCommand(toolsMenu_, Command::AutoSort, tr("자동 정렬(&A)"),
-                                   tr("자동 정렬을 설정하거나 해제합니다."));
+    QAction* autoSort = addCommand(toolsMenu_, Command::AutoSort, tr("&Auto Sort"),
+                                   tr("Turns automatic sorting on or off."));
     autoSort->setCheckable(true);
     connect(autoSort, &QAction::triggered, this, &MainWindow::onAutoSort);
-    connect(addCommand(toolsMenu_, Command::ClearList, tr("전체 목록 지우기(&D)"),
-                       tr("전체 목록을 지웁니다.")),
+    connect(addCommand(toolsMenu_, Command::ClearList, tr("&Clear List"),
+                       tr("Clears the whole list.")),
             &QAction::triggered, this, &MainWindow::onClearList);
     toolsMenu_->addSeparator();
-    connect(addCommand(toolsMenu_, Command::Options, tr("설정(&O)..."), tr("설정 사항들을 지정합니다.")),
+    connect(addCommand(toolsMenu_, Command::Options, tr("&Options..."), tr("Sets the options.")),
             &QAction::triggered, this, &MainWindow::onOptions);
 
-    helpMenu_ = menuBar()->addMenu(tr("도움말(&H)"));
-    connect(addCommand(helpMenu_, Command::About, tr("Pagrin 정보(&A)..."),
-                       tr("프로그램 정보, 버전 번호, 저작권을 표시합니다.")),
+    helpMenu_ = menuBar()->addMenu(tr("&Help"));
+    connect(addCommand(helpMenu_, Command::About, tr("&About Pagrin..."),
+                       tr("Shows the program's information, version number and copyright.")),
             &QAction::triggered, this, &MainWindow::onAbout);
 
     for (QMenu* menu : {fileMenu_, toolsMenu_, helpMenu_})

@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the menu bar, the clip list filling the client area and a
-// status bar with one message pane ("준비", or the prompt of the highlighted
+// status bar with one message pane ("Ready", or the prompt of the highlighted
 // command). The menu commands act through the clip list; the window opens
 // the dialogs and starts the export.
 

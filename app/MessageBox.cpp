@@ -1,5 +1,7 @@
 #include "app/MessageBox.h"
 
+#include "core/ClipList.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -15,11 +17,16 @@ WarningSink& currentSink()
     return sink;
 }
 
-// The texts the engine can show, listed so that the translation tools see
-// them; engineText looks them up at run time.
-[[maybe_unused]] const char* const engineTexts[] = {
-    QT_TRANSLATE_NOOP("pagrin::engine", "목록에 파일이 너무 많습니다."),
-    QT_TRANSLATE_NOOP("pagrin::engine", "파일을 넣을 폴더를 만들 수 없습니다."),
+// The texts the engine can show, as it hands them up, each with the window's
+// English source text; listed here so that the translation tools see them.
+struct EngineText {
+    const char* engine;
+    const char* source;
+};
+const EngineText engineTexts[] = {
+    {listFullMessage, QT_TRANSLATE_NOOP("pagrin::engine", "There are too many files in the list.")},
+    {"파일을 넣을 폴더를 만들 수 없습니다.",
+     QT_TRANSLATE_NOOP("pagrin::engine", "Cannot create the folder to put the files in.")},
 };
 
 } // namespace
@@ -43,7 +50,11 @@ WarningSink setWarningSink(WarningSink sink)
 
 QString engineText(const std::string& text)
 {
-    return QCoreApplication::translate("pagrin::engine", text.c_str());
+    for (const EngineText& known : engineTexts) {
+        if (text == known.engine)
+            return QCoreApplication::translate("pagrin::engine", known.source);
+    }
+    return QString::fromStdString(text);
 }
 
 } // namespace pagrin

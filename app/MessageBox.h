@@ -18,8 +18,8 @@ void showWarning(QWidget* parent, const QString& text);
 using WarningSink = std::function<void(QWidget* parent, const QString& text)>;
 WarningSink setWarningSink(WarningSink sink);
 
-// A text the engine hands up (UTF-8, the Korean source text), through the
-// translator like every text of the window.
+// A text the engine hands up (UTF-8), in the window's language like every
+// text of the window; a text the window does not know is shown as it came.
 QString engineText(const std::string& text);
 
 } // namespace pagrin

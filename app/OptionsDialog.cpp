@@ -104,11 +104,11 @@ bool OptionsDialog::readWidth()
 {
     const std::optional<int32_t> width = readDecimalInt(ui_->maxWidthEdit->text());
     if (!width) {
-        failWidth(tr("정수를 입력하십시오."));
+        failWidth(tr("Please enter a whole number."));
         return false;
     }
     if (*width < minImageMaxWidth || *width > maxImageMaxWidth) {
-        failWidth(tr("%1에서 %2 사이의 정수를 입력하십시오.").arg(minImageMaxWidth).arg(maxImageMaxWidth));
+        failWidth(tr("Please enter a whole number from %1 to %2.").arg(minImageMaxWidth).arg(maxImageMaxWidth));
         return false;
     }
     maxWidth_ = *width;

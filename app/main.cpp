@@ -3,13 +3,16 @@
 
 #include "app/Application.h"
 #include "app/ExportProgressDialog.h"
+#include "app/Translations.h"
 #include "export/ExportJob.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char** argv)
 {
     QApplication qtApplication(argc, argv);
+    pagrin::installTranslations(qtApplication, QLocale::system());
     pagrin::ExportProgressDialog::setWorkerFunction(pagrin::exportWorker);
 
     pagrin::Application application;

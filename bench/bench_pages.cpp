@@ -76,6 +76,7 @@ void encode(benchmark::State& state)
 {
     const std::vector<uint8_t>& file = samplePage(int(state.range(0)));
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     ExportOptions options;
     if (!preparer.preparePages(file.data(), file.size(), ImageFormat::Jpeg, options))
         state.SkipWithError(preparer.lastError().c_str());
@@ -90,7 +91,8 @@ void encode(benchmark::State& state)
 }
 BENCHMARK(encode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// All of it, as the export does it for one clip.
+// All of it, as the export does it for one clip: decoded, scaled and
+// encoded row by row.
 void preparePage(benchmark::State& state)
 {
     const std::vector<uint8_t>& file = samplePage(int(state.range(0)));

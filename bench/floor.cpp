@@ -1,6 +1,8 @@
 // The floor of the export's speed: what libjpeg-turbo alone does with the same
-// pages - decode the source, cut a double page, scale with nearest neighbour,
-// encode the page at quality 75 without tables. Nothing is written to disk.
+// pages - read the file with one read into a buffer kept from file to file,
+// decode the source, cut a double page, scale with nearest neighbour, encode
+// the page at quality 75 without tables. Nothing is written to disk. Built
+// with the export's own optimisation.
 //
 //   pagrin-floor [--jobs N] FILE...
 // Prints: pages, seconds, pages per second.
@@ -13,8 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,9 +39,17 @@ void onError(j_common_ptr info)
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    out.resize(size_t(size));
+    const bool ok = std::fread(out.data(), 1, out.size(), file) == out.size();
+    std::fclose(file);
+    return ok;
 }
 
 bool decode(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgb, int& w, int& h)

@@ -1,8 +1,11 @@
 // Writes a corpus of pages that look like real scans - text lines, panel
 // frames, halftone-like photographs, score staves - as JPEG files, for the
-// export benchmark. Deterministic for a given seed.
+// export benchmark. Deterministic for a given seed. "heavy" (the default)
+// mixes grainy scans of every kind with double pages; "light" is clean text
+// pages of 1275 x 1650 (letter size at 150 dpi) of about 0.3 MB, where the
+// work beyond decoding shows most.
 //
-//   pagrin-make-corpus DIR COUNT [SEED]
+//   pagrin-make-corpus DIR COUNT [SEED] [heavy|light]
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +111,30 @@ void staves(Page& page, int x0, int y0, int x1, int y1)
             page.fill(x0, y + l * 12, x1, y + l * 12 + 2, 20, 20, 20);
 }
 
+// A clean printed text page: white paper, a faint tint, no grain.
+Page makeLightPage(Rng& rng)
+{
+    Page page(1275, 1650);
+    const int tint = rng.range(0, 3);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            page.set(x, y, 252, 252, uint8_t(250 - tint));
+    // Printed glyphs: solid strokes, no scanner speckle.
+    const int lineHeight = 14;
+    for (int y = 130; y + lineHeight < page.height - 130; y += lineHeight * 3) {
+        int x = 110;
+        while (x < page.width - 130) {
+            const int word = rng.range(12, 60);
+            for (int cx = x; cx < std::min(x + word, page.width - 110); cx += rng.range(6, 10)) {
+                const int glyphH = rng.range(lineHeight / 2, lineHeight);
+                page.fill(cx, y + lineHeight - glyphH, cx + 2, y + lineHeight, 20, 20, 24);
+            }
+            x += word + rng.range(6, 14);
+        }
+    }
+    return page;
+}
+
 Page makePage(int index, Rng& rng)
 {
     const int kind = index % 4;
@@ -177,8 +204,9 @@ bool writeJpeg(const Page& page, const std::string& path, bool progressive, bool
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: pagrin-make-corpus DIR COUNT [SEED]\n");
+    const bool light = argc > 4 && std::string(argv[4]) == "light";
+    if (argc < 3 || (argc > 4 && !light && std::string(argv[4]) != "heavy")) {
+        std::fprintf(stderr, "usage: pagrin-make-corpus DIR COUNT [SEED] [heavy|light]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -186,11 +214,11 @@ int main(int argc, char** argv)
     Rng rng{argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1};
     std::filesystem::create_directories(dir);
     for (int i = 0; i < count; ++i) {
-        Page page = makePage(i, rng);
+        Page page = light ? makeLightPage(rng) : makePage(i, rng);
         char name[64];
         std::snprintf(name, sizeof name, "/page-%04d.jpg", i + 1);
         // Some scanners write progressive or 4:4:4 files.
-        if (!writeJpeg(page, dir + name, i % 7 == 6, i % 5 == 4)) {
+        if (!writeJpeg(page, dir + name, !light && i % 7 == 6, !light && i % 5 == 4)) {
             std::fprintf(stderr, "cannot write %s%s\n", dir.c_str(), name);
             return 1;
         }

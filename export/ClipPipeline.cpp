@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <new>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace pagrin {
 
 ClipPreparer::ClipPreparer() : pages_(std::make_unique<PagePreparer>()) {}
@@ -20,20 +24,12 @@ PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
         clip.reason = pages_->lastError();
         return clip;
     }
+    // A page the library cannot encode fails the preparation: the whole clip
+    // is skipped rather than shown with an empty or broken page.
     clip.displayWidth = pages_->displayWidth();
     clip.displayHeight = pages_->displayHeight();
-    for (int i = 0; i < pages_->pageCount(); ++i) {
-        stream_.clear();
-        // A page the library cannot encode would become an empty or broken
-        // page in a movie that reports success: the whole clip is skipped.
-        if (!pages_->encodePage(i, stream_)) {
-            clip.pages.clear();
-            const std::string& error = pages_->lastError();
-            clip.reason = error.empty() ? "the page cannot be encoded as JPEG" : error;
-            return clip;
-        }
-        clip.pages.push_back(stream_);
-    }
+    for (int i = 0; i < pages_->pageCount(); ++i)
+        clip.pages.push_back(pages_->pageJpeg(i));
     clip.usable = true;
     return clip;
 }
@@ -44,6 +40,17 @@ ClipPipeline::ClipPipeline(const ClipList& clips, int32_t clipCount, const Expor
 {
     if (threads < 1)
         threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+#ifdef __GLIBC__
+    // The decoders' large buffers (a progressive JPEG's coefficients, up to
+    // 6 bytes a pixel; libjpeg's row buffers) live for one picture. By
+    // default glibc, once it has given back a block that large, serves later
+    // ones up to that size from the thread's own arena, where they stay
+    // resident after use: each preparing thread would keep several MiB more
+    // than its current picture needs. A fixed threshold maps and unmaps
+    // them instead.
+    static std::once_flag fixedThreshold;
+    std::call_once(fixedThreshold, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+#endif
     threadCount_ = std::min(threads, std::max(clipCount, 1));
     if (threadCount_ == 1) {
         inlinePreparer_ = std::make_unique<ClipPreparer>();

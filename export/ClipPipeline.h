@@ -38,7 +38,6 @@ public:
 
 private:
     std::unique_ptr<PagePreparer> pages_;
-    std::vector<uint8_t> stream_;
 };
 
 class ClipPipeline {

@@ -96,42 +96,115 @@ bool readHeader(Decoder* d, const uint8_t* data, size_t size, long maxMemory)
     return true;
 }
 
-bool readPixels(Decoder* d, PageImage* out, JSAMPLE* cmykRow)
+bool startPixels(Decoder* d, JDIMENSION width, JDIMENSION height, int components)
 {
     if (setjmp(d->err.jump))
         return false;
     jpeg_start_decompress(&d->cinfo);
-    if (d->cinfo.output_width != JDIMENSION(out->width) || d->cinfo.output_height != JDIMENSION(out->height)
-        || d->cinfo.output_components != (cmykRow ? 4 : 3)) {
+    if (d->cinfo.output_width != width || d->cinfo.output_height != height
+        || d->cinfo.output_components != components) {
         std::snprintf(d->err.message, sizeof d->err.message, "unexpected output layout");
         return false;
     }
-    while (d->cinfo.output_scanline < d->cinfo.output_height) {
-        const int32_t y = int32_t(d->cinfo.output_scanline);
-        JSAMPROW row = cmykRow ? cmykRow : out->row(y);
-        if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) {
-            std::snprintf(d->err.message, sizeof d->err.message, "decoder stopped");
-            return false;
-        }
-        if (!cmykRow)
-            continue;
-        // Adobe writes CMYK inverted (0 = full ink); plain CMYK streams are
-        // taken the other way round.
-        uint8_t* p = out->row(y);
-        const bool inverted = d->cinfo.saw_Adobe_marker;
-        for (int32_t x = 0; x < out->width; ++x) {
-            unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], ye = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
-            if (!inverted) {
-                c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
-            }
-            p[3 * x] = uint8_t((c * k + 127) / 255);
-            p[3 * x + 1] = uint8_t((m * k + 127) / 255);
-            p[3 * x + 2] = uint8_t((ye * k + 127) / 255);
-        }
+    return true;
+}
+
+bool readOneRow(Decoder* d, uint8_t* out, JSAMPLE* cmykRow)
+{
+    if (setjmp(d->err.jump))
+        return false;
+    JSAMPROW row = cmykRow ? cmykRow : out;
+    if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) {
+        std::snprintf(d->err.message, sizeof d->err.message, "decoder stopped");
+        return false;
     }
+    if (!cmykRow)
+        return true;
+    // Adobe writes CMYK inverted (0 = full ink); plain CMYK streams are
+    // taken the other way round.
+    const bool inverted = d->cinfo.saw_Adobe_marker;
+    const JDIMENSION width = d->cinfo.output_width;
+    for (JDIMENSION x = 0; x < width; ++x) {
+        unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], ye = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
+        if (!inverted) {
+            c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+        }
+        out[3 * x] = uint8_t((c * k + 127) / 255);
+        out[3 * x + 1] = uint8_t((m * k + 127) / 255);
+        out[3 * x + 2] = uint8_t((ye * k + 127) / 255);
+    }
+    return true;
+}
+
+bool finishPixels(Decoder* d)
+{
+    if (setjmp(d->err.jump))
+        return false;
     jpeg_finish_decompress(&d->cinfo);
     return true;
 }
+
+// libjpeg's scanline output: a baseline stream is decoded as its rows are
+// asked for; a progressive one is taken in whole by the library (its
+// coefficients) when the rows start, and turned into pixels row by row.
+class JpegRows final : public RowSource {
+public:
+    ~JpegRows() override
+    {
+        if (d_.created)
+            jpeg_destroy_decompress(&d_.cinfo);
+    }
+
+    bool open(const uint8_t* data, size_t size, std::string& error, int64_t maxPixels)
+    {
+        if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+            error = "not a JPEG stream";
+            return false;
+        }
+        // Room for the whole coefficient buffer of a progressive picture at
+        // the pixel limit, so only a hostile stream runs out.
+        const int64_t budget = maxPixels > (int64_t(1) << 40) ? (int64_t(1) << 43) : maxPixels * 8 + (64 << 20);
+        bool ok = readHeader(&d_, data, size, long(budget));
+        if (ok && !withinPixelLimit(d_.cinfo.image_width, d_.cinfo.image_height, maxPixels)) {
+            std::snprintf(d_.err.message, sizeof d_.err.message, "%s",
+                          pixelLimitMessage(d_.cinfo.image_width, d_.cinfo.image_height).c_str());
+            ok = false;
+        }
+        const bool isCmyk = ok && d_.cinfo.out_color_space == JCS_CMYK;
+        if (isCmyk) {
+            try {
+                cmyk_.resize(size_t(d_.cinfo.image_width) * 4);
+            } catch (const std::exception&) {
+                std::snprintf(d_.err.message, sizeof d_.err.message, "out of memory");
+                ok = false;
+            }
+        }
+        if (ok)
+            ok = startPixels(&d_, d_.cinfo.image_width, d_.cinfo.image_height, isCmyk ? 4 : 3);
+        if (!ok)
+            return failed(error);
+        width_ = int32_t(d_.cinfo.image_width);
+        height_ = int32_t(d_.cinfo.image_height);
+        return true;
+    }
+
+    bool readRow(uint8_t* row, std::string& error) override
+    {
+        return readOneRow(&d_, row, cmyk_.empty() ? nullptr : cmyk_.data()) || failed(error);
+    }
+
+    bool finish(std::string& error) override { return finishPixels(&d_) || failed(error); }
+
+private:
+    bool failed(std::string& error) const
+    {
+        error = d_.err.message[0] ? d_.err.message : "cannot decode";
+        return false;
+    }
+
+    Decoder d_;
+    std::vector<JSAMPLE> cmyk_;
+};
 
 class JpegDecoder final : public PictureDecoder {
 public:
@@ -142,44 +215,17 @@ public:
                 int64_t maxPixels) const override
     {
         out.clear();
-        if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
-            error = "not a JPEG stream";
-            return false;
-        }
-        Decoder d;
-        // Room for the whole coefficient buffer of a progressive picture at
-        // the pixel limit, so only a hostile stream runs out.
-        const int64_t budget = maxPixels > (int64_t(1) << 40) ? (int64_t(1) << 43) : maxPixels * 8 + (64 << 20);
-        const long maxMemory = long(budget);
-        bool ok = readHeader(&d, data, size, maxMemory);
-        if (ok && !withinPixelLimit(d.cinfo.image_width, d.cinfo.image_height, maxPixels)) {
-            std::snprintf(d.err.message, sizeof d.err.message, "%s",
-                          pixelLimitMessage(d.cinfo.image_width, d.cinfo.image_height).c_str());
-            ok = false;
-        }
-        std::vector<JSAMPLE> cmyk;
-        if (ok) {
-            const bool isCmyk = d.cinfo.out_color_space == JCS_CMYK;
-            try {
-                if (isCmyk)
-                    cmyk.resize(size_t(d.cinfo.image_width) * 4);
-            } catch (const std::exception&) {
-                ok = false;
-            }
-            if (ok && !out.reset(int32_t(d.cinfo.image_width), int32_t(d.cinfo.image_height)))
-                ok = false;
-            if (!ok)
-                std::snprintf(d.err.message, sizeof d.err.message, "out of memory");
-            if (ok)
-                ok = readPixels(&d, &out, isCmyk ? cmyk.data() : nullptr);
-        }
-        if (d.created)
-            jpeg_destroy_decompress(&d.cinfo);
-        if (!ok) {
-            error = d.err.message[0] ? d.err.message : "cannot decode";
-            out.clear();
-        }
-        return ok;
+        JpegRows rows;
+        return rows.open(data, size, error, maxPixels) && readAllRows(rows, out, error);
+    }
+
+    std::unique_ptr<RowSource> openRows(const uint8_t* data, size_t size, PageImage&, std::string& error,
+                                        int64_t maxPixels) const override
+    {
+        auto rows = std::make_unique<JpegRows>();
+        if (!rows->open(data, size, error, maxPixels))
+            return nullptr;
+        return rows;
     }
 };
 

@@ -117,41 +117,14 @@ bool sixteenBitBmpChannels(const uint8_t* data, size_t size, int bits[3])
     return true;
 }
 
-bool widenSixteenBitChannels(Image* image, const int bits[3], PageImage& out, ExceptionInfo* exception)
-{
-    std::vector<uint16_t> row;
-    try {
-        row.resize(size_t(out.width) * 3);
-    } catch (const std::exception&) {
-        return false;
-    }
-    for (int32_t y = 0; y < out.height; ++y) {
-        if (DispatchImage(image, 0, y, static_cast<unsigned long>(out.width), 1, "RGB", ShortPixel, row.data(),
-                          exception)
-            != MagickPass)
-            return false;
-        uint8_t* p = out.row(y);
-        for (size_t i = 0; i < row.size(); ++i) {
-            const int n = bits[i % 3];
-            const unsigned top = (1u << n) - 1;
-            const unsigned v = row[i] >> (16 - n);
-            p[i] = uint8_t((v * 255 + top / 2) / top);
-        }
-    }
-    return true;
-}
-
-class MagickDecoder final : public PictureDecoder {
+// The library reads these formats whole into its own pixel cache; the rows
+// are converted from there one at a time, so no second copy of the picture
+// is made.
+class MagickRows final : public RowSource {
 public:
-    MagickDecoder(ImageFormat format, const char* coder) : format_(format), coder_(coder) {}
-
-    ImageFormat format() const override { return format_; }
-    const char* name() const override { return coder_; }
-
-    bool decode(const uint8_t* data, size_t size, PageImage& out, std::string& error,
-                int64_t maxPixels) const override
+    bool open(const uint8_t* data, size_t size, ImageFormat format, const char* coder, std::string& error,
+              int64_t maxPixels)
     {
-        out.clear();
         if (size == 0) {
             error = "empty file";
             return false;
@@ -162,8 +135,8 @@ public:
             error = "out of memory";
             return false;
         }
-        std::snprintf(info.info->magick, sizeof info.info->magick, "%s", coder_);
-        std::snprintf(info.info->filename, sizeof info.info->filename, "%s:", coder_);
+        std::snprintf(info.info->magick, sizeof info.info->magick, "%s", coder);
+        std::snprintf(info.info->filename, sizeof info.info->filename, "%s:", coder);
         info.info->affirm = 1;
 
         // The header first, to hold the picture to the caller's limit before
@@ -182,44 +155,94 @@ public:
                 return false;
             }
         }
-        ExceptionFree read;
-        ImageFree image{BlobToImage(info.info, data, size, &read.exception)};
-        if (!image.image || read.exception.severity >= ErrorException) {
-            error = read.text("cannot decode");
+        image_.image = BlobToImage(info.info, data, size, &read_.exception);
+        if (!image_.image || read_.exception.severity >= ErrorException) {
+            error = read_.text("cannot decode");
             return false;
         }
-        if (std::strcmp(image.image->magick, coder_) != 0) {
-            error = std::string("decoded as ") + image.image->magick;
+        if (std::strcmp(image_.image->magick, coder) != 0) {
+            error = std::string("decoded as ") + image_.image->magick;
             return false;
         }
-        const int64_t w = int64_t(image.image->columns), h = int64_t(image.image->rows);
+        const int64_t w = int64_t(image_.image->columns), h = int64_t(image_.image->rows);
         if (!withinPixelLimit(w, h, maxPixels)) {
             error = pixelLimitMessage(w, h);
             return false;
         }
-        if (!out.reset(int32_t(w), int32_t(h))) {
-            error = "out of memory";
-            return false;
+        width_ = int32_t(w);
+        height_ = int32_t(h);
+        widen_ = format == ImageFormat::Bmp && sixteenBitBmpChannels(data, size, bits_);
+        if (widen_) {
+            try {
+                wide_.resize(size_t(width_) * 3);
+            } catch (const std::exception&) {
+                error = "out of memory";
+                return false;
+            }
         }
-        int bits[3];
-        if (format_ == ImageFormat::Bmp && sixteenBitBmpChannels(data, size, bits)) {
-            if (!widenSixteenBitChannels(image.image, bits, out, &read.exception)) {
-                error = read.text("cannot convert the pixels");
-                out.clear();
+        return true;
+    }
+
+    bool readRow(uint8_t* row, std::string& error) override
+    {
+        const long y = next_++;
+        if (!widen_) {
+            // The colour channels only, through the colour map for palette
+            // pictures; the opacity channel is left out.
+            if (DispatchImage(image_.image, 0, y, static_cast<unsigned long>(width_), 1, "RGB", CharPixel, row,
+                              &read_.exception)
+                != MagickPass) {
+                error = read_.text("cannot convert the pixels");
                 return false;
             }
             return true;
         }
-        // The colour channels only, through the colour map for palette
-        // pictures; the opacity channel is left out.
-        if (DispatchImage(image.image, 0, 0, static_cast<unsigned long>(w), static_cast<unsigned long>(h), "RGB",
-                          CharPixel, out.pixels.data(), &read.exception)
+        if (DispatchImage(image_.image, 0, y, static_cast<unsigned long>(width_), 1, "RGB", ShortPixel,
+                          wide_.data(), &read_.exception)
             != MagickPass) {
-            error = read.text("cannot convert the pixels");
-            out.clear();
+            error = read_.text("cannot convert the pixels");
             return false;
         }
+        for (size_t i = 0; i < wide_.size(); ++i) {
+            const int n = bits_[i % 3];
+            const unsigned top = (1u << n) - 1;
+            const unsigned v = wide_[i] >> (16 - n);
+            row[i] = uint8_t((v * 255 + top / 2) / top);
+        }
         return true;
+    }
+
+private:
+    ExceptionFree read_;
+    ImageFree image_{nullptr};
+    bool widen_ = false;
+    int bits_[3] = {0, 0, 0};
+    std::vector<uint16_t> wide_;
+    long next_ = 0;
+};
+
+class MagickDecoder final : public PictureDecoder {
+public:
+    MagickDecoder(ImageFormat format, const char* coder) : format_(format), coder_(coder) {}
+
+    ImageFormat format() const override { return format_; }
+    const char* name() const override { return coder_; }
+
+    bool decode(const uint8_t* data, size_t size, PageImage& out, std::string& error,
+                int64_t maxPixels) const override
+    {
+        out.clear();
+        MagickRows rows;
+        return rows.open(data, size, format_, coder_, error, maxPixels) && readAllRows(rows, out, error);
+    }
+
+    std::unique_ptr<RowSource> openRows(const uint8_t* data, size_t size, PageImage&, std::string& error,
+                                        int64_t maxPixels) const override
+    {
+        auto rows = std::make_unique<MagickRows>();
+        if (!rows->open(data, size, format_, coder_, error, maxPixels))
+            return nullptr;
+        return rows;
     }
 
 private:

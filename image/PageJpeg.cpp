@@ -129,8 +129,8 @@ bool compressTables(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestin
     return true;
 }
 
-bool compressPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest,
-                  const PageImage* page, std::vector<uint8_t>* out, JSAMPLE* scratch)
+bool startPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest, int32_t width,
+               int32_t height, std::vector<uint8_t>* out)
 {
     attachErrors(cinfo, err);
     if (setjmp(err->jump)) {
@@ -140,20 +140,36 @@ bool compressPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestinat
     }
     jpeg_create_compress(cinfo);
     attachDestination(cinfo, dest, out);
-    cinfo->image_width = JDIMENSION(page->width);
-    cinfo->image_height = JDIMENSION(page->height);
+    cinfo->image_width = JDIMENSION(width);
+    cinfo->image_height = JDIMENSION(height);
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, 75, TRUE);
     jpeg_suppress_tables(cinfo, TRUE);
     jpeg_start_compress(cinfo, FALSE);
-    JSAMPROW rows[1] = {scratch};
-    while (cinfo->next_scanline < cinfo->image_height) {
-        // The page is stored top row first in red, green, blue order, which
-        // is what the library takes; the copy keeps the page itself const.
-        std::memcpy(scratch, page->row(int32_t(cinfo->next_scanline)), page->stride);
-        jpeg_write_scanlines(cinfo, rows, 1);
+    return true;
+}
+
+bool writePageRow(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest, const uint8_t* row)
+{
+    if (setjmp(err->jump)) {
+        settleDestination(dest);
+        jpeg_destroy_compress(cinfo);
+        return false;
+    }
+    // The library only reads the rows it is given.
+    JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row)};
+    jpeg_write_scanlines(cinfo, rows, 1);
+    return true;
+}
+
+bool finishPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest)
+{
+    if (setjmp(err->jump)) {
+        settleDestination(dest);
+        jpeg_destroy_compress(cinfo);
+        return false;
     }
     jpeg_finish_compress(cinfo);
     jpeg_destroy_compress(cinfo);
@@ -173,6 +189,71 @@ std::vector<uint8_t> jpegTablesStream()
     return out;
 }
 
+struct PageJpegWriter::State {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    VectorDestination dest;
+    bool active = false;  // a page is started and not yet over
+
+    bool failed(std::string* error)
+    {
+        active = false;
+        if (error)
+            *error = err.message;
+        return false;
+    }
+};
+
+PageJpegWriter::PageJpegWriter() : state_(std::make_unique<State>()) {}
+
+PageJpegWriter::~PageJpegWriter()
+{
+    abandon();
+}
+
+bool PageJpegWriter::start(int32_t width, int32_t height, std::vector<uint8_t>& out, std::string* error)
+{
+    abandon();
+    State& s = *state_;
+    if (!startPage(&s.cinfo, &s.err, &s.dest, width, height, &out))
+        return s.failed(error);
+    s.active = true;
+    return true;
+}
+
+bool PageJpegWriter::writeRow(const uint8_t* row, std::string* error)
+{
+    State& s = *state_;
+    if (!s.active) {
+        if (error)
+            *error = "no page started";
+        return false;
+    }
+    return writePageRow(&s.cinfo, &s.err, &s.dest, row) || s.failed(error);
+}
+
+bool PageJpegWriter::finish(std::string* error)
+{
+    State& s = *state_;
+    if (!s.active) {
+        if (error)
+            *error = "no page started";
+        return false;
+    }
+    s.active = false;
+    return finishPage(&s.cinfo, &s.err, &s.dest) || s.failed(error);
+}
+
+void PageJpegWriter::abandon()
+{
+    State& s = *state_;
+    if (!s.active)
+        return;
+    s.active = false;
+    settleDestination(&s.dest);
+    jpeg_destroy_compress(&s.cinfo);
+}
+
 bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error)
 {
     if (page.width <= 0 || page.height <= 0 || page.stride < size_t(page.width) * 3
@@ -181,23 +262,14 @@ bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std
             *error = "page image is empty";
         return false;
     }
-    std::vector<JSAMPLE> scratch;
-    try {
-        scratch.resize(page.stride);
-    } catch (const std::bad_alloc&) {
-        if (error)
-            *error = "out of memory";
+    PageJpegWriter writer;
+    if (!writer.start(page.width, page.height, out, error))
         return false;
+    for (int32_t y = 0; y < page.height; ++y) {
+        if (!writer.writeRow(page.row(y), error))
+            return false;
     }
-    jpeg_compress_struct cinfo;
-    ErrorManager err;
-    VectorDestination dest;
-    if (!compressPage(&cinfo, &err, &dest, &page, &out, scratch.data())) {
-        if (error)
-            *error = err.message;
-        return false;
-    }
-    return true;
+    return writer.finish(error);
 }
 
 } // namespace pagrin

@@ -7,6 +7,7 @@
 #include "image/PageImage.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,31 @@ std::vector<uint8_t> jpegTablesStream();
 // instance a side longer than 65,500 pixels); *error (if given) then gets
 // the library's message and out keeps whatever had been written.
 bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error);
+
+// The same encoding fed a row at a time, top row first, so that a page is
+// never held whole: start(), height() calls of writeRow(), finish(). Each
+// returns false when the library reports an error (*error, if given, then
+// gets its message, out keeps whatever had been written, and the page is
+// over); a page may also be given up with abandon(). Reusable page after
+// page.
+class PageJpegWriter {
+public:
+    PageJpegWriter();
+    ~PageJpegWriter();
+    PageJpegWriter(const PageJpegWriter&) = delete;
+    PageJpegWriter& operator=(const PageJpegWriter&) = delete;
+
+    // Begins a width x height page appended to out, which must stay until
+    // the page is finished or given up.
+    bool start(int32_t width, int32_t height, std::vector<uint8_t>& out, std::string* error);
+    // One row of 3 * width bytes, red, green, blue; only read.
+    bool writeRow(const uint8_t* row, std::string* error);
+    bool finish(std::string* error);
+    void abandon();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace pagrin

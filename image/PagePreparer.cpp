@@ -1,10 +1,11 @@
 #include "image/PagePreparer.h"
 
-#include "image/PageJpeg.h"
-
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -57,37 +58,165 @@ bool PagePreparer::preparePages(const std::string& path, ImageFormat format, con
     return ok;
 }
 
+bool PagePreparer::done(const PageLayout& layout)
+{
+    layout_ = layout;
+    pageCount_ = layout.pageCount;
+    if (store_.pixels.capacity() > keptFileBytes)
+        store_ = PageImage{};
+    return true;
+}
+
 bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat format, const ExportOptions& options)
 {
     pageCount_ = 0;
     layout_ = PageLayout{};
     lastError_.clear();
+    // The clip's format first, then every other decoder in detection order,
+    // as decodePicture() does: the first that reads the picture whole makes
+    // the pages.
+    const PictureDecoder* typed = decoderFor(format);
+    std::string typedError;
+    auto attempt = [&](const PictureDecoder* decoder) -> Outcome {
+        std::string error;
+        std::unique_ptr<RowSource> rows = decoder->openRows(data, size, store_, error, maxPixels_);
+        Outcome outcome = Outcome::NotDecoded;
+        if (rows) {
+            PageLayout layout;
+            std::string planError;
+            if (!planPages(rows->width(), rows->height(), options, layout, planError)) {
+                // Whether such a picture fails for its size or for damage
+                // further on is only known once it is decoded.
+                rows.reset();
+                return prepareFromWholePicture(data, size, format, options) ? Outcome::Made : Outcome::Failed;
+            }
+            outcome = makePages(*rows, layout, error);
+            if (outcome == Outcome::Made)
+                done(layout);
+            else if (outcome == Outcome::Failed)
+                fail(error);
+        }
+        if (outcome == Outcome::NotDecoded && decoder == typed)
+            typedError = std::string(typed->name()) + ": " + error;
+        return outcome;
+    };
+    if (typed) {
+        const Outcome outcome = attempt(typed);
+        if (outcome != Outcome::NotDecoded)
+            return outcome == Outcome::Made;
+    }
+    for (const PictureDecoder* decoder : allDecoders()) {
+        if (decoder == typed)
+            continue;
+        const Outcome outcome = attempt(decoder);
+        if (outcome != Outcome::NotDecoded)
+            return outcome == Outcome::Made;
+    }
+    return fail(typed ? typedError : "no decoder recognises the picture");
+}
+
+bool PagePreparer::prepareFromWholePicture(const uint8_t* data, size_t size, ImageFormat format,
+                                           const ExportOptions& options)
+{
     std::string error;
-    if (!decodePicture(data, size, format, source_, error, maxPixels_))
+    if (!decodePicture(data, size, format, store_, error, maxPixels_))
         return fail(std::move(error));
     PageLayout layout;
-    if (!planPages(source_.width, source_.height, options, layout, error))
+    if (!planPages(store_.width, store_.height, options, layout, error))
         return fail(std::move(error));
+    PictureRows rows(store_);
+    if (makePages(rows, layout, error) != Outcome::Made)
+        return fail(std::move(error));
+    return done(layout);
+}
 
-    if (layout.resample) {
-        for (int i = 0; i < layout.pageCount; ++i) {
-            const PixelView view = columnsOf(source_, layout.pages[i].left, layout.pages[i].width);
-            if (!resampler_.resample(view, layout.displayWidth, layout.displayHeight, pages_[i]))
-                return fail("out of memory");
-        }
-    } else if (layout.pageCount == 2) {
-        for (int i = 0; i < 2; ++i) {
-            if (!copyPixels(columnsOf(source_, layout.pages[i].left, layout.pages[i].width), pages_[i]))
-                return fail("out of memory");
-        }
-    } else {
-        // The whole picture is the page: hand its memory over instead of
-        // copying; the old page's memory serves the next picture.
-        std::swap(source_, pages_[0]);
+PagePreparer::Outcome PagePreparer::makePages(RowSource& rows, const PageLayout& layout, std::string& error)
+{
+    Outcome outcome = Outcome::Failed;
+    try {
+        outcome = pagesFromRows(rows, layout, error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
     }
-    layout_ = layout;
-    pageCount_ = layout.pageCount;
-    return true;
+    if (outcome != Outcome::Made) {
+        for (PageJpegWriter& writer : writers_)
+            writer.abandon();
+    }
+    return outcome;
+}
+
+PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLayout& layout, std::string& error)
+{
+    const int32_t w = rows.width(), h = rows.height();
+    const int count = layout.pageCount;
+    const int32_t W = layout.displayWidth, H = layout.displayHeight;
+    const size_t rowBytes = size_t(w) * 3;
+    auto encodeFailed = [&](std::string& message) {
+        if (message.empty())
+            message = "the page cannot be encoded as JPEG";
+        return Outcome::Failed;
+    };
+    for (int i = 0; i < count; ++i) {
+        const int32_t bw = layout.bitmapWidth(i), bh = layout.bitmapHeight(h);
+        jpegs_[i].clear();
+        if (!writers_[i].start(bw, bh, jpegs_[i], &error))
+            return encodeFailed(error);
+        if (keepPageImages_ && !pages_[i].reset(bw, bh)) {
+            error = "out of memory";
+            return Outcome::Failed;
+        }
+        if (layout.resample && !resamplers_[i].plan(layout.pages[i].width, h, W, H)) {
+            error = "out of memory";
+            return Outcome::Failed;
+        }
+    }
+    // Scaling needs the four source rows around each page row; without it
+    // each source row is a row of the pages.
+    const int slots = layout.resample ? 4 : 1;
+    ring_.resize(rowBytes * slots);
+    if (layout.resample)
+        scaledRows_.resize(size_t(W) * 3 * count);
+    auto put = [&](int i, int32_t y, const uint8_t* row) {
+        if (keepPageImages_)
+            std::memcpy(pages_[i].row(y), row, size_t(pages_[i].width) * 3);
+        return writers_[i].writeRow(row, &error);
+    };
+
+    int32_t next = 0;  // the next page row to make
+    for (int32_t j = 0; j < h; ++j) {
+        uint8_t* slot = ring_.data() + rowBytes * size_t(j % slots);
+        if (!rows.readRow(slot, error))
+            return Outcome::NotDecoded;
+        if (!layout.resample) {
+            for (int i = 0; i < count; ++i) {
+                if (!put(i, j, slot + size_t(layout.pages[i].left) * 3))
+                    return encodeFailed(error);
+            }
+            continue;
+        }
+        // Both pages of a cut picture have the same rows, from the same
+        // source rows; a page row is made once the last of them is here.
+        for (; next < H && resamplers_[0].sourceRows(next)[3] <= j; ++next) {
+            const int32_t* r = resamplers_[0].sourceRows(next);
+            for (int i = 0; i < count; ++i) {
+                const size_t left = size_t(layout.pages[i].left) * 3;
+                const uint8_t* source[4];
+                for (int k = 0; k < 4; ++k)
+                    source[k] = ring_.data() + rowBytes * size_t(r[k] % 4) + left;
+                uint8_t* scaled = scaledRows_.data() + size_t(W) * 3 * i;
+                resamplers_[i].resampleRow(source, next, scaled);
+                if (!put(i, next, scaled))
+                    return encodeFailed(error);
+            }
+        }
+    }
+    if (!rows.finish(error))
+        return Outcome::NotDecoded;
+    for (int i = 0; i < count; ++i) {
+        if (!writers_[i].finish(&error))
+            return encodeFailed(error);
+    }
+    return Outcome::Made;
 }
 
 bool PagePreparer::encodePage(int i, std::vector<uint8_t>& out)
@@ -96,11 +225,7 @@ bool PagePreparer::encodePage(int i, std::vector<uint8_t>& out)
         lastError_ = "no such page";
         return false;
     }
-    std::string error;
-    if (!encodeAbbreviatedJpeg(pages_[i], out, &error)) {
-        lastError_ = error;
-        return false;
-    }
+    out.insert(out.end(), jpegs_[i].begin(), jpegs_[i].end());
     return true;
 }
 

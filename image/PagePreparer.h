@@ -1,13 +1,19 @@
 #pragma once
-// Turns one clip's picture file into the page images of the movie: decode,
-// bring to 24 bits, cut a wide double page in two (auto paging), scale to the
-// page width limit (auto sizing). Made once per export and reused clip after
-// clip: the file buffer, the source picture, the two page images and the
-// resampler's tables keep their memory.
+// Turns one clip's picture file into the pages of the movie, as abbreviated
+// JPEG streams: decode, bring to 24 bits, cut a wide double page in two
+// (auto paging), scale to the page width limit (auto sizing), encode. The
+// pages are planned from the picture's header and made a row at a time:
+// each source row, as the decoder delivers it, goes into a ring of the few
+// rows the scaler needs, and each finished page row straight to the JPEG
+// encoder, so a page is never held whole (pictures that cannot be read in
+// row order are decoded whole first and then go the same way). Made once
+// per export thread and reused clip after clip: the file buffer, the ring,
+// the scalers' tables and the streams keep their memory.
 
 #include "core/ExportOptions.h"
 #include "core/ImageFormat.h"
 #include "image/PageImage.h"
+#include "image/PageJpeg.h"
 #include "image/PageLayout.h"
 #include "image/PictureDecoder.h"
 #include "image/Resample.h"
@@ -27,36 +33,57 @@ public:
     // Prepares the pages of the picture at path (UTF-8), decoded as format
     // first and by detection from the content when that fails. Returns false
     // when the picture cannot be read or its pages cannot be made (see
-    // planPages); lastError() then says why, and there are no pages.
+    // planPages) or encoded; lastError() then says why, and there are no
+    // pages.
     bool preparePages(const std::string& path, ImageFormat format, const ExportOptions& options);
     // The same for a picture already in memory.
     bool preparePages(const uint8_t* data, size_t size, ImageFormat format, const ExportOptions& options);
 
     int pageCount() const { return pageCount_; }
-    // Page i (0 <= i < pageCount()) in the order the pages are shown.
-    const PageImage& page(int i) const { return pages_[i]; }
     // W and H: the rectangle each page is shown in.
     int32_t displayWidth() const { return layout_.displayWidth; }
     int32_t displayHeight() const { return layout_.displayHeight; }
     const std::string& lastError() const { return lastError_; }
 
-    // Appends page i as an abbreviated JPEG stream to out. On failure
-    // lastError() has the library's message; the caller then treats the
-    // clip as unreadable.
+    // Page i (0 <= i < pageCount()), in the order the pages are shown, as
+    // an abbreviated JPEG stream (see PageJpeg.h).
+    const std::vector<uint8_t>& pageJpeg(int i) const { return jpegs_[i]; }
+    // Appends page i's stream to out; false for a page that is not there.
     bool encodePage(int i, std::vector<uint8_t>& out);
+
+    // Keeps the pages' pixels too, as they are encoded, for page(): for
+    // tests and tools that look at them. Off unless asked for, since it
+    // holds the pages whole.
+    void setKeepPageImages(bool keep) { keepPageImages_ = keep; }
+    const PageImage& page(int i) const { return pages_[i]; }
 
     // The decoder's pixel limit (maxDecodePixels unless changed; the fuzz
     // targets lower it).
     void setMaxDecodePixels(int64_t pixels) { maxPixels_ = pixels; }
 
 private:
+    enum class Outcome {
+        Made,
+        NotDecoded,  // the picture turned out damaged: another decoder may try
+        Failed,      // the pages cannot be made from this picture at all
+    };
+
     bool fail(std::string reason);
     bool readFile(const std::string& path);
+    bool prepareFromWholePicture(const uint8_t* data, size_t size, ImageFormat format, const ExportOptions& options);
+    Outcome makePages(RowSource& rows, const PageLayout& layout, std::string& error);
+    Outcome pagesFromRows(RowSource& rows, const PageLayout& layout, std::string& error);
+    bool done(const PageLayout& layout);
 
     std::vector<uint8_t> file_;
-    PageImage source_;
+    PageImage store_;                  // a picture that is decoded whole
+    PixelBuffer ring_;                 // the last source rows, for the scaler
+    PixelBuffer scaledRows_;           // one scaled row per page
+    BSplineResampler resamplers_[2];
+    PageJpegWriter writers_[2];
+    std::vector<uint8_t> jpegs_[2];
+    bool keepPageImages_ = false;
     PageImage pages_[2];
-    BSplineResampler resampler_;
     PageLayout layout_;
     int pageCount_ = 0;
     int64_t maxPixels_ = maxDecodePixels;

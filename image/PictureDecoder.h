@@ -5,9 +5,11 @@
 
 #include "core/ImageFormat.h"
 #include "image/PageImage.h"
+#include "image/RowSource.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -40,6 +42,17 @@ public:
     {
         return decode(data, size, out, error, maxDecodePixels);
     }
+
+    // Opens data[0, size) for reading in row order: the header is read and
+    // held to maxPixels, the rows come as they are asked for, giving the
+    // same pixels decode() gives. Returns nullptr with the reason in error
+    // when decode() would fail at the header; a damaged picture may also
+    // fail later, in RowSource::readRow or finish. data must outlive the
+    // source. A picture that cannot be read in row order (and any decoder
+    // that does not override this) is decoded whole into `store`, memory
+    // the caller keeps from picture to picture, and its rows handed out.
+    virtual std::unique_ptr<RowSource> openRows(const uint8_t* data, size_t size, PageImage& store,
+                                                std::string& error, int64_t maxPixels) const;
 };
 
 // The decoder of a format; nullptr for ImageFormat::None and unknown codes.

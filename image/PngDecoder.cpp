@@ -93,7 +93,15 @@ bool readHeader(png_structp png, png_infop info, Reader* reader, Header* header,
     return true;
 }
 
-bool readPixels(png_structp png, png_infop info, Header* header, PageImage* out)
+bool readOneRow(png_structp png, uint8_t* row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+bool readInterlaced(png_structp png, Header* header, PageImage* out)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -101,10 +109,86 @@ bool readPixels(png_structp png, png_infop info, Header* header, PageImage* out)
         for (int32_t y = 0; y < out->height; ++y)
             png_read_row(png, out->row(y), nullptr);
     }
+    return true;
+}
+
+bool readEnd(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     // A file cut short after its pixel data is still a damaged file.
     png_read_end(png, info);
     return true;
 }
+
+// A non-interlaced PNG is read row by row as it is asked for; an interlaced
+// one is read whole (every pass touches every row) into the caller's store
+// when it is opened, and its rows handed out from there.
+class PngRows final : public RowSource {
+public:
+    PngRows() : reader_{nullptr, 0, 0, {}} {}
+    ~PngRows() override
+    {
+        if (png_)
+            png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    }
+
+    bool open(const uint8_t* data, size_t size, PageImage* store, std::string& error, int64_t maxPixels)
+    {
+        if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+            error = "not a PNG file";
+            return false;
+        }
+        reader_ = Reader{data, size, 0, {}};
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader_, onError, onWarning);
+        if (!png_) {
+            error = "out of memory";
+            return false;
+        }
+        info_ = png_create_info_struct(png_);
+        if (!info_ || !readHeader(png_, info_, &reader_, &header_, maxPixels))
+            return failed(error);
+        width_ = int32_t(header_.width);
+        height_ = int32_t(header_.height);
+        if (header_.passes > 1) {
+            if (!store->reset(width_, height_)) {
+                std::snprintf(reader_.message, sizeof reader_.message, "out of memory");
+                return failed(error);
+            }
+            if (!readInterlaced(png_, &header_, store))
+                return failed(error);
+            whole_ = store;
+        }
+        return true;
+    }
+
+    bool readRow(uint8_t* row, std::string& error) override
+    {
+        if (whole_) {
+            std::memcpy(row, whole_->row(next_++), size_t(width_) * 3);
+            return true;
+        }
+        return readOneRow(png_, row) || failed(error);
+    }
+
+    bool finish(std::string& error) override { return readEnd(png_, info_) || failed(error); }
+
+    bool readsWhole() const { return whole_ != nullptr; }
+
+private:
+    bool failed(std::string& error) const
+    {
+        error = reader_.message[0] ? reader_.message : "cannot decode";
+        return false;
+    }
+
+    Reader reader_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    Header header_;
+    const PageImage* whole_ = nullptr;  // the interlaced picture, read whole
+    int32_t next_ = 0;
+};
 
 class PngDecoder final : public PictureDecoder {
 public:
@@ -115,31 +199,26 @@ public:
                 int64_t maxPixels) const override
     {
         out.clear();
-        if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-            error = "not a PNG file";
-            return false;
-        }
-        Reader reader{data, size, 0, {}};
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, onError, onWarning);
-        if (!png) {
-            error = "out of memory";
-            return false;
-        }
-        png_infop info = png_create_info_struct(png);
-        Header header;
-        bool ok = info && readHeader(png, info, &reader, &header, maxPixels);
-        if (ok && !out.reset(int32_t(header.width), int32_t(header.height))) {
-            std::snprintf(reader.message, sizeof reader.message, "out of memory");
-            ok = false;
-        }
-        if (ok)
-            ok = readPixels(png, info, &header, &out);
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        if (!ok) {
-            error = reader.message[0] ? reader.message : "cannot decode";
+        PngRows rows;
+        if (!rows.open(data, size, &out, error, maxPixels)) {
             out.clear();
+            return false;
         }
-        return ok;
+        if (!rows.readsWhole())
+            return readAllRows(rows, out, error);
+        if (rows.finish(error))
+            return true;
+        out.clear();
+        return false;
+    }
+
+    std::unique_ptr<RowSource> openRows(const uint8_t* data, size_t size, PageImage& store, std::string& error,
+                                        int64_t maxPixels) const override
+    {
+        auto rows = std::make_unique<PngRows>();
+        if (!rows->open(data, size, &store, error, maxPixels))
+            return nullptr;
+        return rows;
     }
 };
 

@@ -132,32 +132,42 @@ bool copyPixels(const PixelView& src, PageImage& dst)
     return true;
 }
 
-bool BSplineResampler::resample(const PixelView& src, int32_t width, int32_t height, PageImage& dst)
+bool BSplineResampler::plan(int32_t srcWidth, int32_t srcHeight, int32_t width, int32_t height)
 {
-    if (src.width <= 0 || src.height <= 0 || width <= 0 || height <= 0 || !src.data)
+    if (srcWidth <= 0 || srcHeight <= 0 || width <= 0 || height <= 0)
         return false;
     try {
         columnOffsets_.resize(4 * size_t(width));
         columnWeights_.resize(4 * size_t(width));
         rowIndices_.resize(4 * size_t(height));
         rowWeights_.resize(4 * size_t(height));
-        rowBuffer_.resize(3 * size_t(src.width));
+        rowBuffer_.resize(3 * size_t(srcWidth));
     } catch (const std::exception&) {
         return false;
     }
-    if (!dst.reset(width, height))
-        return false;
-    precompute(src.width, width, columnBits, columnOffsets_.data(), columnWeights_.data());
+    precompute(srcWidth, width, columnBits, columnOffsets_.data(), columnWeights_.data());
     for (int32_t& o : columnOffsets_)
         o *= 3;
-    precompute(src.height, height, rowBits, rowIndices_.data(), rowWeights_.data());
+    precompute(srcHeight, height, rowBits, rowIndices_.data(), rowWeights_.data());
+    width_ = width;
+    return true;
+}
 
-    const size_t n = 3 * size_t(src.width);
+void BSplineResampler::resampleRow(const uint8_t* const rows[4], int32_t y, uint8_t* out)
+{
+    verticalPass(rows[0], rows[1], rows[2], rows[3], rowWeights_.data() + 4 * size_t(y), rowBuffer_.data(),
+                 rowBuffer_.size());
+    horizontalPass(rowBuffer_.data(), columnOffsets_.data(), columnWeights_.data(), out, width_);
+}
+
+bool BSplineResampler::resample(const PixelView& src, int32_t width, int32_t height, PageImage& dst)
+{
+    if (!src.data || !plan(src.width, src.height, width, height) || !dst.reset(width, height))
+        return false;
     for (int32_t y = 0; y < height; ++y) {
-        const int32_t* r = rowIndices_.data() + 4 * size_t(y);
-        verticalPass(src.row(r[0]), src.row(r[1]), src.row(r[2]), src.row(r[3]), rowWeights_.data() + 4 * size_t(y),
-                     rowBuffer_.data(), n);
-        horizontalPass(rowBuffer_.data(), columnOffsets_.data(), columnWeights_.data(), dst.row(y), width);
+        const int32_t* r = sourceRows(y);
+        const uint8_t* rows[4] = {src.row(r[0]), src.row(r[1]), src.row(r[2]), src.row(r[3])};
+        resampleRow(rows, y, dst.row(y));
     }
     return true;
 }

@@ -41,12 +41,24 @@ public:
     // not empty). False when memory runs out or the sizes are not usable.
     bool resample(const PixelView& src, int32_t width, int32_t height, PageImage& dst);
 
+    // The same row by row, for a source that arrives a row at a time.
+    // plan() makes the tables for a srcWidth x srcHeight source resampled
+    // to width x height (all >= 1); false when memory runs out.
+    bool plan(int32_t srcWidth, int32_t srcHeight, int32_t width, int32_t height);
+    // The four source rows target row y is made from, ascending; the last
+    // of them never decreases from one target row to the next.
+    const int32_t* sourceRows(int32_t y) const { return rowIndices_.data() + 4 * size_t(y); }
+    // Makes target row y of the plan (3 * width bytes at out); rows[k] is
+    // the first pixel of source row sourceRows(y)[k], srcWidth pixels long.
+    void resampleRow(const uint8_t* const rows[4], int32_t y, uint8_t* out);
+
 private:
     std::vector<int32_t> columnOffsets_;  // 4 per target column: byte offsets of the source pixels
     std::vector<int32_t> columnWeights_;  // 4 per target column, summing to 1 << columnBits
     std::vector<int32_t> rowIndices_;     // 4 per target row: source rows
     std::vector<int32_t> rowWeights_;     // 4 per target row, summing to 1 << rowBits
     std::vector<uint16_t> rowBuffer_;     // one source-wide row after the vertical pass
+    int32_t width_ = 0;                   // of the plan
 };
 
 } // namespace pagrin

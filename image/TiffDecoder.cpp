@@ -119,7 +119,11 @@ struct OptionsFree {
 
 struct RgbaImageEnd {
     TIFFRGBAImage* img;
-    ~RgbaImageEnd() { TIFFRGBAImageEnd(img); }
+    ~RgbaImageEnd()
+    {
+        if (img)
+            TIFFRGBAImageEnd(img);
+    }
 };
 
 // Orientations whose first stored row is the bottom row of the picture.
@@ -129,117 +133,188 @@ bool storedBottomUp(uint16_t orientation)
         || orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
 }
 
-bool decodeTiff(const uint8_t* data, size_t size, PageImage& out, std::string& error, int64_t maxPixels,
-            size_t bandBytes)
-{
-    Source src{data, size, 0, {}, false};
-    OptionsFree options{TIFFOpenOptionsAlloc()};
-    if (!options.opts) {
-        error = "out of memory";
-        return false;
-    }
-    TIFFOpenOptionsSetErrorHandlerExtR(options.opts, onError, &src);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.opts, onWarning, &src);
-    // No single allocation beyond what a picture at the pixel limit
-    // needs (16-bit RGBA strips at most).
-    const int64_t maxAlloc = maxPixels > (int64_t(1) << 40) ? 0 : maxPixels * 8 + (16 << 20);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.opts, tmsize_t(maxAlloc));
-    TiffCloser tif{TIFFClientOpenExt("memory", "r", &src, readProc, writeProc, seekProc, closeProc, sizeProc,
-                                     mapProc, unmapProc, options.opts)};
-    auto failed = [&](const char* fallback) {
-        error = src.message[0] ? src.message : fallback;
-        return false;
-    };
-    if (!tif.tif)
-        return failed("cannot open");
-    uint32_t w = 0, h = 0;
-    if (src.cutShort)
-        return failed("file cut short");
-    if (!TIFFGetField(tif.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif.tif, TIFFTAG_IMAGELENGTH, &h))
-        return failed("no picture size");
-    if (!withinPixelLimit(w, h, maxPixels)) {
-        error = pixelLimitMessage(w, h);
-        return false;
-    }
-    // libtiff multiplies colours by an unassociated alpha; declared as
-    // associated, the colour values pass through as they are stored.
-    uint16_t extraCount = 0;
-    uint16_t* extraKinds = nullptr;
-    if (TIFFGetField(tif.tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount > 0
-        && extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
-        std::vector<uint16_t> kinds(extraKinds, extraKinds + extraCount);
-        kinds[0] = EXTRASAMPLE_ASSOCALPHA;
-        TIFFSetField(tif.tif, TIFFTAG_EXTRASAMPLES, extraCount, kinds.data());
-    }
-    char emsg[1024] = {};
-    if (!TIFFRGBAImageOK(tif.tif, emsg)) {
-        error = emsg;
-        return false;
-    }
-    TIFFRGBAImage img;
-    std::memset(&img, 0, sizeof img);
-    if (!TIFFRGBAImageBegin(&img, tif.tif, 1, emsg)) {
-        error = emsg[0] ? emsg : "cannot read the picture";
-        return false;
-    }
-    RgbaImageEnd end{&img};
-    if (img.width != w || img.height != h)
-        return failed("inconsistent picture size");
-    const bool bottomUp = storedBottomUp(img.orientation);
-    // Ask for no vertical flip: rows then arrive in stored order and are
-    // put in place below; a horizontal flip is left to libtiff.
-    img.req_orientation = bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
-
-    uint32_t unit = h;
-    if (TIFFIsTiled(tif.tif)) {
-        uint32_t tileLength = 0;
-        if (TIFFGetField(tif.tif, TIFFTAG_TILELENGTH, &tileLength) && tileLength > 0)
-            unit = tileLength;
-    } else {
-        uint32_t rowsPerStrip = 0;
-        if (TIFFGetField(tif.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) && rowsPerStrip > 0)
-            unit = rowsPerStrip;
-    }
-    unit = std::min(unit, h);
-    const uint32_t budgetRows = uint32_t(std::min<size_t>(h, std::max<size_t>(1, bandBytes / (size_t(w) * 4))));
-    uint32_t band = unit;
-    if (band > budgetRows)
-        band = budgetRows;
-    else if (unit < budgetRows)
-        band = std::min(h, std::max<uint32_t>(1, budgetRows / unit) * unit);
-
-    if (!out.reset(int32_t(w), int32_t(h))) {
-        error = "out of memory";
-        return false;
-    }
-    std::vector<uint32_t> raster(size_t(w) * band);
-    for (uint32_t row = 0; row < h; row += band) {
-        const uint32_t rows = std::min(band, h - row);
-        img.row_offset = int(row);
-        img.col_offset = 0;
-        if (!TIFFRGBAImageGet(&img, raster.data(), w, rows))
-            return failed("cannot read the pixels");
-        for (uint32_t k = 0; k < rows; ++k) {
-            const uint32_t stored = row + k;
-            const uint32_t y = bottomUp ? h - 1 - stored : stored;
-            const uint32_t* src32 = raster.data() + size_t(k) * w;
-            uint8_t* dst = out.row(int32_t(y));
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t p = src32[x];
-                dst[3 * x] = uint8_t(TIFFGetR(p));
-                dst[3 * x + 1] = uint8_t(TIFFGetG(p));
-                dst[3 * x + 2] = uint8_t(TIFFGetB(p));
-            }
+// The rows of the first page, converted a band of strips or tiles at a time
+// through libtiff's 32-bit raster. A page stored bottom row first is read
+// whole into the caller's store when it is opened.
+class TiffRows final : public RowSource {
+public:
+    // Bands of at most bandBytes of raster, cutting strips where they must
+    // (decode()); or, when streaming, bands of whole strips or tiles, as
+    // few as there are in that many bytes, so that no strip is decoded
+    // twice and the raster stays near the size of one strip.
+    bool open(const uint8_t* data, size_t size, PageImage& store, std::string& error, int64_t maxPixels,
+              size_t bandBytes, bool streaming)
+    {
+        src_ = Source{data, size, 0, {}, false};
+        options_.opts = TIFFOpenOptionsAlloc();
+        if (!options_.opts) {
+            error = "out of memory";
+            return false;
         }
+        TIFFOpenOptionsSetErrorHandlerExtR(options_.opts, onError, &src_);
+        TIFFOpenOptionsSetWarningHandlerExtR(options_.opts, onWarning, &src_);
+        // No single allocation beyond what a picture at the pixel limit
+        // needs (16-bit RGBA strips at most).
+        const int64_t maxAlloc = maxPixels > (int64_t(1) << 40) ? 0 : maxPixels * 8 + (16 << 20);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options_.opts, tmsize_t(maxAlloc));
+        tif_.tif = TIFFClientOpenExt("memory", "r", &src_, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                     mapProc, unmapProc, options_.opts);
+        if (!tif_.tif)
+            return failed(error, "cannot open");
+        uint32_t w = 0, h = 0;
+        if (src_.cutShort)
+            return failed(error, "file cut short");
+        if (!TIFFGetField(tif_.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif_.tif, TIFFTAG_IMAGELENGTH, &h))
+            return failed(error, "no picture size");
+        if (!withinPixelLimit(w, h, maxPixels)) {
+            error = pixelLimitMessage(w, h);
+            return false;
+        }
+        // libtiff multiplies colours by an unassociated alpha; declared as
+        // associated, the colour values pass through as they are stored.
+        uint16_t extraCount = 0;
+        uint16_t* extraKinds = nullptr;
+        if (TIFFGetField(tif_.tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount > 0
+            && extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
+            std::vector<uint16_t> kinds(extraKinds, extraKinds + extraCount);
+            kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+            TIFFSetField(tif_.tif, TIFFTAG_EXTRASAMPLES, extraCount, kinds.data());
+        }
+        char emsg[1024] = {};
+        if (!TIFFRGBAImageOK(tif_.tif, emsg)) {
+            error = emsg;
+            return false;
+        }
+        std::memset(&img_, 0, sizeof img_);
+        if (!TIFFRGBAImageBegin(&img_, tif_.tif, 1, emsg)) {
+            error = emsg[0] ? emsg : "cannot read the picture";
+            return false;
+        }
+        end_.img = &img_;
+        if (img_.width != w || img_.height != h)
+            return failed(error, "inconsistent picture size");
+        const bool bottomUp = storedBottomUp(img_.orientation);
+        // Ask for no vertical flip: rows then arrive in stored order and are
+        // put in place by the reader; a horizontal flip is left to libtiff.
+        img_.req_orientation = bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+        width_ = int32_t(w);
+        height_ = int32_t(h);
+
+        uint32_t unit = h;
+        if (TIFFIsTiled(tif_.tif)) {
+            uint32_t tileLength = 0;
+            if (TIFFGetField(tif_.tif, TIFFTAG_TILELENGTH, &tileLength) && tileLength > 0)
+                unit = tileLength;
+        } else {
+            uint32_t rowsPerStrip = 0;
+            if (TIFFGetField(tif_.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) && rowsPerStrip > 0)
+                unit = rowsPerStrip;
+        }
+        unit = std::min(unit, h);
+        const size_t rowBytes = size_t(w) * 4;
+        if (streaming && size_t(unit) * rowBytes <= tiffBandBytes)
+            bandBytes = std::max(bandBytes, size_t(unit) * rowBytes);
+        else if (streaming)
+            bandBytes = tiffBandBytes;
+        const uint32_t budgetRows = uint32_t(std::min<size_t>(h, std::max<size_t>(1, bandBytes / rowBytes)));
+        band_ = unit;
+        if (band_ > budgetRows)
+            band_ = budgetRows;
+        else if (unit < budgetRows)
+            band_ = std::min(h, std::max<uint32_t>(1, budgetRows / unit) * unit);
+        raster_.resize(size_t(w) * band_);
+        if (bottomUp)
+            return readWhole(store, error);
+        return true;
     }
+
+    bool readRow(uint8_t* row, std::string& error) override
+    {
+        const uint32_t y = next_++;
+        if (whole_) {
+            std::memcpy(row, whole_->row(int32_t(y)), size_t(width_) * 3);
+            return true;
+        }
+        if (y >= bandStart_ + bandRows_ && !readBand(y, error))
+            return false;
+        convert(y - bandStart_, row);
+        return true;
+    }
+
     // An error reported on the way (a damaged strip) spoils the picture
     // even where libtiff carried on.
-    if (src.message[0]) {
-        error = src.message;
+    bool finish(std::string& error) override
+    {
+        if (src_.message[0]) {
+            error = src_.message;
+            return false;
+        }
+        return true;
+    }
+
+    bool readsWhole() const { return whole_ != nullptr; }
+
+private:
+    bool failed(std::string& error, const char* fallback) const
+    {
+        error = src_.message[0] ? src_.message : fallback;
         return false;
     }
-    return true;
-}
+
+    bool readBand(uint32_t first, std::string& error)
+    {
+        const uint32_t h = uint32_t(height_);
+        bandStart_ = first;
+        bandRows_ = std::min(band_, h - first);
+        img_.row_offset = int(first);
+        img_.col_offset = 0;
+        if (!TIFFRGBAImageGet(&img_, raster_.data(), uint32_t(width_), bandRows_))
+            return failed(error, "cannot read the pixels");
+        return true;
+    }
+
+    void convert(uint32_t k, uint8_t* dst) const
+    {
+        const uint32_t* src32 = raster_.data() + size_t(k) * uint32_t(width_);
+        for (int32_t x = 0; x < width_; ++x) {
+            const uint32_t p = src32[x];
+            dst[3 * x] = uint8_t(TIFFGetR(p));
+            dst[3 * x + 1] = uint8_t(TIFFGetG(p));
+            dst[3 * x + 2] = uint8_t(TIFFGetB(p));
+        }
+    }
+
+    bool readWhole(PageImage& store, std::string& error)
+    {
+        if (!store.reset(width_, height_)) {
+            error = "out of memory";
+            return false;
+        }
+        const uint32_t h = uint32_t(height_);
+        for (uint32_t row = 0; row < h; row += band_) {
+            if (!readBand(row, error))
+                return false;
+            for (uint32_t k = 0; k < bandRows_; ++k)
+                convert(k, store.row(int32_t(h - 1 - (row + k))));
+        }
+        whole_ = &store;
+        return true;
+    }
+
+    Source src_{};
+    OptionsFree options_{nullptr};
+    TiffCloser tif_{nullptr};
+    TIFFRGBAImage img_{};
+    RgbaImageEnd end_{nullptr};
+    uint32_t band_ = 0;
+    uint32_t bandStart_ = 0, bandRows_ = 0;
+    std::vector<uint32_t> raster_;
+    const PageImage* whole_ = nullptr;
+    uint32_t next_ = 0;
+};
+
+// The raster a streamed TIFF is read through when its strips are small.
+constexpr size_t streamedBandBytes = size_t(1) << 20;
 
 class TiffDecoder final : public PictureDecoder {
 public:
@@ -250,6 +325,23 @@ public:
                 int64_t maxPixels) const override
     {
         return decodeTiffInBands(data, size, out, error, maxPixels, tiffBandBytes);
+    }
+
+    std::unique_ptr<RowSource> openRows(const uint8_t* data, size_t size, PageImage& store, std::string& error,
+                                        int64_t maxPixels) const override
+    {
+        if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M'))) {
+            error = "not a TIFF file";
+            return nullptr;
+        }
+        try {
+            auto rows = std::make_unique<TiffRows>();
+            if (rows->open(data, size, store, error, maxPixels, streamedBandBytes, true))
+                return rows;
+        } catch (const std::exception&) {
+            error = "out of memory";
+        }
+        return nullptr;
     }
 };
 
@@ -264,8 +356,11 @@ bool decodeTiffInBands(const uint8_t* data, size_t size, PageImage& out, std::st
         return false;
     }
     try {
-        if (decodeTiff(data, size, out, error, maxPixels, bandBytes))
-            return true;
+        TiffRows rows;
+        if (rows.open(data, size, out, error, maxPixels, bandBytes, false)) {
+            if (rows.readsWhole() ? rows.finish(error) : readAllRows(rows, out, error))
+                return true;
+        }
     } catch (const std::exception&) {
         error = "out of memory";
     }

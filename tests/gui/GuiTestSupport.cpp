@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "app/Settings.h"
+#include "app/Translations.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -18,6 +19,26 @@
 #include <QWidget>
 
 namespace pagrin::test {
+
+QLocale koreanLocale()
+{
+    return QLocale(QLocale::Korean, QLocale::SouthKorea);
+}
+
+QLocale englishLocale()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+TemporaryLanguage::TemporaryLanguage(const QLocale& locale)
+    : language_(installTranslations(*QCoreApplication::instance(), locale))
+{
+}
+
+TemporaryLanguage::~TemporaryLanguage()
+{
+    installTranslations(*QCoreApplication::instance(), koreanLocale());
+}
 
 TemporarySettings::TemporarySettings()
 {

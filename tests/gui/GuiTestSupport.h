@@ -1,11 +1,12 @@
 #pragma once
-// Helpers of the window tests: settings in a temporary folder, captured
-// message boxes, waiting on the event loop, modal dialogs answered by timer,
+// Helpers of the window tests: the language of the window, settings in a
+// temporary folder, captured message boxes, waiting on the event loop, modal dialogs answered by timer,
 // synthetic mouse and drag events, and picture files to add.
 
 #include "app/MessageBox.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,25 @@ class QMimeData;
 class QWidget;
 
 namespace pagrin::test {
+
+// The window tests compare the Korean texts: every test starts in Korean.
+QLocale koreanLocale();
+QLocale englishLocale();
+
+// The window in the language of `locale` for the life of the object, then
+// back in Korean.
+class TemporaryLanguage {
+public:
+    explicit TemporaryLanguage(const QLocale& locale);
+    ~TemporaryLanguage();
+    TemporaryLanguage(const TemporaryLanguage&) = delete;
+    TemporaryLanguage& operator=(const TemporaryLanguage&) = delete;
+    // The language chosen for the locale ("ko", "en").
+    const QString& language() const { return language_; }
+
+private:
+    QString language_;
+};
 
 // Points Pagrin.ini into a temporary folder for the life of the object.
 class TemporarySettings {

@@ -1,4 +1,5 @@
-// Pictures of the window for the README. Runs only when asked, e.g.
+// Pictures of the window for the README, in English, and the main window once
+// more in Korean. Runs only when asked, e.g.
 //   PAGRIN_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb
 //   xvfb-run -a build/default/tests/gui/gui_tests --gtest_filter='Screenshots.*'
 
@@ -42,15 +43,30 @@ protected:
         QDir().mkpath(screenshotFolder());
     }
 
-    QStringList pages(int count)
+    // Scanned pages named in the language of the window.
+    QStringList pages(int count, const QString& pattern = QStringLiteral("scans/Volume 1 page %1.jpg"))
     {
         QStringList paths;
         for (int i = 1; i <= count; ++i)
-            paths << makeFile(QDir(folder.path()),
-                              QStringLiteral("scans/제1권 %1쪽.jpg").arg(i, 3, 10, QLatin1Char(u'0')));
+            paths << makeFile(QDir(folder.path()), pattern.arg(i, 3, 10, QLatin1Char(u'0')));
         return paths;
     }
 
+    void saveMainWindow(const QStringList& pictures, const QString& name)
+    {
+        MainWindow frame(state, options);
+        frame.clipList()->addFiles(pictures);
+        frame.show();
+        frame.clipList()->setFocus();
+        QItemSelectionModel* selection = frame.clipList()->selectionModel();
+        const QAbstractItemModel* model = frame.clipList()->model();
+        selection->select(model->index(2, 0), QItemSelectionModel::Select);
+        selection->select(model->index(3, 0), QItemSelectionModel::Select);
+        selection->setCurrentIndex(model->index(3, 0), QItemSelectionModel::NoUpdate);
+        save(frame, name);
+    }
+
+    TemporaryLanguage english{englishLocale()};
     TemporarySettings settings;
     QTemporaryDir folder;
     AppState state;
@@ -59,16 +75,13 @@ protected:
 
 TEST_F(Screenshots, MainWindow)
 {
-    MainWindow frame(state, options);
-    frame.clipList()->addFiles(pages(9));
-    frame.show();
-    frame.clipList()->setFocus();
-    QItemSelectionModel* selection = frame.clipList()->selectionModel();
-    const QAbstractItemModel* model = frame.clipList()->model();
-    selection->select(model->index(2, 0), QItemSelectionModel::Select);
-    selection->select(model->index(3, 0), QItemSelectionModel::Select);
-    selection->setCurrentIndex(model->index(3, 0), QItemSelectionModel::NoUpdate);
-    save(frame, QStringLiteral("main-window.png"));
+    saveMainWindow(pages(9), QStringLiteral("main-window.png"));
+}
+
+TEST_F(Screenshots, MainWindowInKorean)
+{
+    TemporaryLanguage korean(koreanLocale());
+    saveMainWindow(pages(9, QStringLiteral("scans/제1권 %1쪽.jpg")), QStringLiteral("main-window-ko.png"));
 }
 
 TEST_F(Screenshots, OptionsDialog)

@@ -62,6 +62,7 @@ TEST(PagePreparer, PortraitPictureIsScaledToTheLimit)
     const PageImage picture = coordinatePicture(800, 1200);
     const std::vector<uint8_t> bmp = bmpOf(picture);
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     ASSERT_TRUE(preparer.preparePages(bmp.data(), bmp.size(), ImageFormat::Bmp, options())) << preparer.lastError();
     ASSERT_EQ(preparer.pageCount(), 1);
     EXPECT_EQ(preparer.displayWidth(), 355);
@@ -79,6 +80,7 @@ TEST(PagePreparer, DoublePageIsCutIntoTwoScaledPages)
     const PageImage picture = coordinatePicture(1600, 1200);
     const std::vector<uint8_t> bmp = bmpOf(picture);
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     ASSERT_TRUE(preparer.preparePages(bmp.data(), bmp.size(), ImageFormat::Bmp, options()));
     ASSERT_EQ(preparer.pageCount(), 2);
     EXPECT_EQ(preparer.displayWidth(), 355);
@@ -107,6 +109,7 @@ TEST(PagePreparer, CutPagesAreTheColumnsEitherSideOfTheMiddle)
         {1000, 0, 501, 499, 0, 500},
     };
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     for (const CutCase& c : cases) {
         const PageImage picture = coordinatePicture(c.w, 300);
         const std::vector<uint8_t> bmp = bmpOf(picture);
@@ -126,6 +129,7 @@ TEST(PagePreparer, SmallPictureIsKeptAsItIs)
     const PageImage picture = coordinatePicture(300, 400);
     const std::vector<uint8_t> bmp = bmpOf(picture);
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     ASSERT_TRUE(preparer.preparePages(bmp.data(), bmp.size(), ImageFormat::Bmp, options()));
     ASSERT_EQ(preparer.pageCount(), 1);
     EXPECT_EQ(preparer.displayWidth(), 300);
@@ -142,6 +146,7 @@ TEST(PagePreparer, ReusedClipAfterClip)
     const std::vector<uint8_t> wideBmp = bmpOf(wide), smallBmp = bmpOf(small);
     const std::vector<uint8_t> broken(wideBmp.begin(), wideBmp.begin() + 1000);
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(preparer.preparePages(wideBmp.data(), wideBmp.size(), ImageFormat::Bmp, options(355, 0)));
         EXPECT_EQ(preparer.pageCount(), 2);
@@ -161,6 +166,7 @@ TEST(PagePreparer, PagesKeepTheirMemoryFromClipToClip)
 {
     const std::vector<uint8_t> bmp = bmpOf(coordinatePicture(1600, 1200));
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     ASSERT_TRUE(preparer.preparePages(bmp.data(), bmp.size(), ImageFormat::Bmp, options()));
     const uint8_t* first = preparer.page(0).pixels.data();
     const uint8_t* second = preparer.page(1).pixels.data();
@@ -174,6 +180,7 @@ TEST(PagePreparer, OddPageWidthLimits)
 {
     const std::vector<uint8_t> bmp = bmpOf(coordinatePicture(1600, 1200));
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     for (int32_t m : {0, -5, INT32_MIN}) {
         EXPECT_FALSE(preparer.preparePages(bmp.data(), bmp.size(), ImageFormat::Bmp, options(m))) << m;
         EXPECT_EQ(preparer.pageCount(), 0) << m;
@@ -195,6 +202,7 @@ TEST(PagePreparer, PageTallerThanTheJpegLimitIsRefused)
 {
     const std::vector<uint8_t> bmp = bmpOf(uniformPicture(2, 65501, {200, 200, 200}));
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     EXPECT_FALSE(preparer.preparePages(bmp.data(), bmp.size(), ImageFormat::Bmp, options()));
     EXPECT_NE(preparer.lastError().find("cannot be made"), std::string::npos) << preparer.lastError();
 }
@@ -204,6 +212,7 @@ TEST(PagePreparer, ReadsFilesAndDetectsTheirTrueFormat)
     TempDir dir;
     const std::vector<uint8_t> png = readFixture("png_rgb.png");
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     const ImageFormat wrong[] = {ImageFormat::Bmp, ImageFormat::Jpeg, ImageFormat::Tga, ImageFormat::Pcx};
     for (ImageFormat f : wrong) {
         const std::string path = dir.file("really-a-png." + std::to_string(int(f)), png);
@@ -219,6 +228,7 @@ TEST(PagePreparer, UnreadableFilesGiveNoPages)
 {
     TempDir dir;
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     EXPECT_FALSE(preparer.preparePages(dir.file("empty.png", {}), ImageFormat::Png, options()));
     EXPECT_FALSE(preparer.lastError().empty());
     EXPECT_FALSE(preparer.preparePages("/nonexistent/pagrin/x.png", ImageFormat::Png, options()));
@@ -236,6 +246,7 @@ TEST(PagePreparer, EncodedPagesDecodeWithTheTables)
 {
     const std::vector<uint8_t> bmp = bmpOf(uniformPicture(1600, 1200, {250, 240, 230}));
     PagePreparer preparer;
+    preparer.setKeepPageImages(true);
     ASSERT_TRUE(preparer.preparePages(bmp.data(), bmp.size(), ImageFormat::Bmp, options()));
     std::vector<uint8_t> out;
     ASSERT_TRUE(preparer.encodePage(0, out)) << preparer.lastError();

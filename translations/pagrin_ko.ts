@@ -1,0 +1,280 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko_KR">
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Pagrin</source>
+        <translation>Pagrin 정보</translation>
+    </message>
+    <message>
+        <source>Pagrin version 0.2 (beta)</source>
+        <translation>Pagrin 버전 0.2 (베타)</translation>
+    </message>
+    <message>
+        <source>Pagrin is free software under the GNU GPL version 3 or later.</source>
+        <translation>Pagrin은 GNU GPL 버전 3 이상을 따르는 자유 소프트웨어입니다.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>확인</translation>
+    </message>
+</context>
+<context>
+    <name>Application</name>
+    <message>
+        <source>Pagrin</source>
+        <translation>Pagrin</translation>
+    </message>
+</context>
+<context>
+    <name>ClipListView</name>
+    <message>
+        <source>%1. %2</source>
+        <translation>%1. %2</translation>
+    </message>
+</context>
+<context>
+    <name>ExportProgressDialog</name>
+    <message>
+        <source>Export Flash Movie</source>
+        <translation>Flash 무비 내보내기</translation>
+    </message>
+    <message>
+        <source>0% done</source>
+        <translation>0% 완료</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialog</name>
+    <message>
+        <source>Options</source>
+        <translation>설정</translation>
+    </message>
+    <message>
+        <source>Picture conversion</source>
+        <translation>그림 파일 변환</translation>
+    </message>
+    <message>
+        <source>Split pages automatically</source>
+        <translation>자동 페이지 나누기</translation>
+    </message>
+    <message>
+        <source>Left page first</source>
+        <translation>왼쪽 페이지 우선</translation>
+    </message>
+    <message>
+        <source>Right page first</source>
+        <translation>오른쪽 페이지 우선</translation>
+    </message>
+    <message>
+        <source>Scale automatically</source>
+        <translation>자동 크기 조절</translation>
+    </message>
+    <message>
+        <source>Maximum width of a page:</source>
+        <translation>한 페이지 최대 가로 길이:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>확인</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin</name>
+    <message>
+        <source>Pagrin</source>
+        <translation>Pagrin</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin::AboutDialog</name>
+    <message>
+        <source>Copyright © %1 Pagrin contributors</source>
+        <translation>Copyright © %1 Pagrin contributors</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin::ExportProgressDialog</name>
+    <message>
+        <source>Exporting the Flash movie failed.</source>
+        <translation>Flash Movie 로 내보내기에 실패 했습니다.</translation>
+    </message>
+    <message>
+        <source>%1% done</source>
+        <translation>%1% 완료</translation>
+    </message>
+    <message>
+        <source>Converting %1</source>
+        <translation>%1 변환 중</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin::FileDialogs</name>
+    <message>
+        <source>Bitmap files (*.bmp)</source>
+        <translation>비트맵 파일 (*.bmp)</translation>
+    </message>
+    <message>
+        <source>GIF (*.gif)</source>
+        <translation>GIF (*.gif)</translation>
+    </message>
+    <message>
+        <source>JPEG (*.jpg, *.jpeg)</source>
+        <translation>JPEG (*.jpg, *.jpeg)</translation>
+    </message>
+    <message>
+        <source>PCX (*.pcx)</source>
+        <translation>PCX (*.pcx)</translation>
+    </message>
+    <message>
+        <source>PNG (*.png)</source>
+        <translation>PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>TGA (*.tga)</source>
+        <translation>TGA (*.tga)</translation>
+    </message>
+    <message>
+        <source>TIFF (*.tif, *.tiff)</source>
+        <translation>TIFF (*.tif, *.tiff)</translation>
+    </message>
+    <message>
+        <source>All picture files</source>
+        <translation>모든 그림 파일</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>모든 파일</translation>
+    </message>
+    <message>
+        <source>Flash movie (*.swf)</source>
+        <translation>Flash 무비 (*.swf)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>가져오기</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>내보내기</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin::MainWindow</name>
+    <message>
+        <source>Ready</source>
+        <translation>준비</translation>
+    </message>
+    <message>
+        <source>Pagrin</source>
+        <translation>Pagrin</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>파일(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Import Pictures...</source>
+        <translation>그림 파일 가져오기(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Imports picture files.</source>
+        <translation>그림 파일을 가져 옵니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Export Flash Movie...</source>
+        <translation>Flash 무비 내보내기(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Creates the Flash movie files.</source>
+        <translation>Flash 무비 파일을 만듭니다.</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>끝내기(&amp;X)</translation>
+    </message>
+    <message>
+        <source>Quits the application.</source>
+        <translation>응용 프로그램을 끝냅니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>도구(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Sort by &amp;Name</source>
+        <translation>이름 순 정렬(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Sorts the list by name.</source>
+        <translation>이름 순서로 정렬합니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Auto Sort</source>
+        <translation>자동 정렬(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Turns automatic sorting on or off.</source>
+        <translation>자동 정렬을 설정하거나 해제합니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Clear List</source>
+        <translation>전체 목록 지우기(&amp;D)</translation>
+    </message>
+    <message>
+        <source>Clears the whole list.</source>
+        <translation>전체 목록을 지웁니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Options...</source>
+        <translation>설정(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>Sets the options.</source>
+        <translation>설정 사항들을 지정합니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>도움말(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;About Pagrin...</source>
+        <translation>Pagrin 정보(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>Shows the program&apos;s information, version number and copyright.</source>
+        <translation>프로그램 정보, 버전 번호, 저작권을 표시합니다.</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin::OptionsDialog</name>
+    <message>
+        <source>Please enter a whole number.</source>
+        <translation>정수를 입력하십시오.</translation>
+    </message>
+    <message>
+        <source>Please enter a whole number from %1 to %2.</source>
+        <translation>%1에서 %2 사이의 정수를 입력하십시오.</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin::engine</name>
+    <message>
+        <source>There are too many files in the list.</source>
+        <translation>목록에 파일이 너무 많습니다.</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder to put the files in.</source>
+        <translation>파일을 넣을 폴더를 만들 수 없습니다.</translation>
+    </message>
+</context>
+</TS>
