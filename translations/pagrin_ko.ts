@@ -103,6 +103,17 @@
     </message>
 </context>
 <context>
+    <name>pagrin::ClipListView</name>
+    <message>
+        <source>Some pages cannot be taken:</source>
+        <translation>가져올 수 없는 페이지가 있습니다:</translation>
+    </message>
+    <message>
+        <source>...and %1 more</source>
+        <translation>...외 %1개</translation>
+    </message>
+</context>
+<context>
     <name>pagrin::ExportProgressDialog</name>
     <message>
         <source>Exporting the Flash movie failed.</source>
@@ -166,6 +177,30 @@
     <message>
         <source>Export</source>
         <translation>내보내기</translation>
+    </message>
+    <message>
+        <source>WebP (*.webp)</source>
+        <translation>WebP (*.webp)</translation>
+    </message>
+    <message>
+        <source>AVIF (*.avif)</source>
+        <translation>AVIF (*.avif)</translation>
+    </message>
+    <message>
+        <source>JPEG XL (*.jxl)</source>
+        <translation>JPEG XL (*.jxl)</translation>
+    </message>
+    <message>
+        <source>HEIF (*.heic, *.heif)</source>
+        <translation>HEIF (*.heic, *.heif)</translation>
+    </message>
+    <message>
+        <source>Comic archives (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar)</source>
+        <translation>만화 압축 파일 (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar)</translation>
+    </message>
+    <message>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
     </message>
 </context>
 <context>
@@ -264,6 +299,10 @@
     <message>
         <source>Please enter a whole number from %1 to %2.</source>
         <translation>%1에서 %2 사이의 정수를 입력하십시오.</translation>
+    </message>
+    <message>
+        <source>Sort numbers by their value (page2 before page10)</source>
+        <translation>숫자를 크기 순으로 정렬 (page2가 page10보다 먼저)</translation>
     </message>
 </context>
 <context>

@@ -265,7 +265,7 @@ TEST_F(ClipListViewTest, DroppedBooksJoinSortedInNumberOrderAndWhatCannotBeTaken
     EXPECT_TRUE(dragAndDrop(box->viewport(), QPoint(10, 10), data.get()));
     EXPECT_EQ(names(), QStringLiteral("b.cbz / p2b.cbz / p9b.cbz / p10"));
     EXPECT_EQ(warnings.texts(),
-              QStringList{QStringLiteral("Some pages cannot be taken:\nfake.pdf: not a PDF that can be read")});
+              QStringList{QStringLiteral("가져올 수 없는 페이지가 있습니다:\nfake.pdf: not a PDF that can be read")});
 
     // Without number order the digits compare one by one.
     options.naturalSort = false;

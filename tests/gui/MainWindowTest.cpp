@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, TheFileDialogsOfferTheirFiltersAndTitles)
     EXPECT_EQ(importNameFilters().at(2), QStringLiteral("JPEG (*.jpg, *.jpeg) (*.jpg *.jpeg)"));
     EXPECT_EQ(importNameFilters().at(10), QStringLiteral("HEIF (*.heic, *.heif) (*.heic *.heif)"));
     EXPECT_EQ(importNameFilters().at(11),
-              QStringLiteral("Comic archives (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar) "
+              QStringLiteral("만화 압축 파일 (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar) "
                              "(*.cbz *.zip *.cbr *.rar *.cb7 *.7z *.cbt *.tar)"));
     EXPECT_EQ(importNameFilters().at(12), QStringLiteral("PDF (*.pdf) (*.pdf)"));
     EXPECT_EQ(importNameFilters().at(13),
@@ -308,7 +308,7 @@ TEST_F(MainWindowTest, TheFileDialogsOfferTheirFiltersAndTitles)
                            QStringLiteral("TIFF (*.tif, *.tiff)"), QStringLiteral("WebP (*.webp)"),
                            QStringLiteral("AVIF (*.avif)"), QStringLiteral("JPEG XL (*.jxl)"),
                            QStringLiteral("HEIF (*.heic, *.heif)"),
-                           QStringLiteral("Comic archives (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar)"),
+                           QStringLiteral("만화 압축 파일 (*.cbz, *.zip, *.cbr, *.rar, *.cb7, *.7z, *.cbt, *.tar)"),
                            QStringLiteral("PDF (*.pdf)"), QStringLiteral("모든 그림 파일"),
                            QStringLiteral("모든 파일")}));
     EXPECT_EQ(seen.mode, QFileDialog::ExistingFiles);
