@@ -1,6 +1,7 @@
 #include "export/ClipPipeline.h"
 
 #include "core/ClipList.h"
+#include "export/BookPages.h"
 #include "image/PagePreparer.h"
 
 #include <algorithm>
@@ -12,18 +13,54 @@
 
 namespace pagrin {
 
-ClipPreparer::ClipPreparer() : pages_(std::make_unique<PagePreparer>()) {}
+ClipPreparer::ClipPreparer()
+    : pages_(std::make_unique<PagePreparer>()), pdf_(std::make_unique<PdfPageRenderer>())
+{
+}
 
 ClipPreparer::~ClipPreparer() = default;
 
 PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
                                    const ExportOptions& options)
 {
-    PreparedClip clip;
     if (!pages_->preparePages(path, static_cast<ImageFormat>(format), options)) {
+        PreparedClip clip;
         clip.reason = pages_->lastError();
         return clip;
     }
+    return collect();
+}
+
+PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions& options, ArchiveEntries& archives,
+                                           uint64_t place)
+{
+    PreparedClip clip;
+    bool prepared = false;
+    if (book.source == ClipSource::ArchiveEntry) {
+        if (!archives.read(place, book, entry_, clip.reason))
+            return clip;
+        // The entry's bytes go the way a file's bytes go, so the pages come
+        // out as they do from the same picture in a folder.
+        prepared = pages_->preparePages(entry_.data(), entry_.size(), book.format, options);
+        if (entry_.capacity() > (size_t(64) << 20))
+            std::vector<uint8_t>().swap(entry_);
+    } else {
+        RgbPicture page;
+        if (!pdf_->render(book, options, page, clip.reason))
+            return clip;
+        RgbPictureRows rows(page);
+        prepared = pages_->preparePages(rows, options);
+    }
+    if (!prepared) {
+        clip.reason = pages_->lastError();
+        return clip;
+    }
+    return collect();
+}
+
+PreparedClip ClipPreparer::collect()
+{
+    PreparedClip clip;
     // A page the library cannot encode fails the preparation: the whole clip
     // is skipped rather than shown with an empty or broken page.
     clip.displayWidth = pages_->displayWidth();
@@ -51,6 +88,7 @@ ClipPipeline::ClipPipeline(const ClipList& clips, int32_t clipCount, const Expor
     static std::once_flag fixedThreshold;
     std::call_once(fixedThreshold, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 #endif
+    archives_ = std::make_unique<ArchiveEntries>();
     threadCount_ = std::min(threads, std::max(clipCount, 1));
     if (threadCount_ == 1) {
         inlinePreparer_ = std::make_unique<ClipPreparer>();
@@ -81,12 +119,20 @@ void ClipPipeline::stop()
     changed_.notify_all();
 }
 
-PreparedClip ClipPipeline::prepareAt(ClipPreparer& preparer, int32_t index)
+uint64_t ClipPipeline::claimPlace(int32_t index)
+{
+    const Clip* clip = clips_.clipAt(index);
+    return clip != nullptr && clip->source == ClipSource::ArchiveEntry ? archives_->claim() : 0;
+}
+
+PreparedClip ClipPipeline::prepareAt(ClipPreparer& preparer, int32_t index, uint64_t place)
 {
     const Clip* clip = clips_.clipAt(index);
     if (clip == nullptr)
         return {};
     try {
+        if (clip->isInBook())
+            return preparer.prepareFromBook(*clip, options_, *archives_, place);
         return preparer.prepare(clip->path, static_cast<int32_t>(clip->format), options_);
     } catch (const std::bad_alloc&) {
         PreparedClip failed;
@@ -105,8 +151,9 @@ void ClipPipeline::work(ClipPreparer& preparer)
         if (stopping_ || nextToClaim_ >= clipCount_)
             return;
         const int32_t index = nextToClaim_++;
+        const uint64_t place = claimPlace(index);
         lock.unlock();
-        PreparedClip prepared = prepareAt(preparer, index);
+        PreparedClip prepared = prepareAt(preparer, index, place);
         lock.lock();
         ready_[index % window_] = std::move(prepared);
         changed_.notify_all();
@@ -116,7 +163,7 @@ void ClipPipeline::work(ClipPreparer& preparer)
 PreparedClip ClipPipeline::take(int32_t index)
 {
     if (inlinePreparer_)
-        return prepareAt(*inlinePreparer_, index);
+        return prepareAt(*inlinePreparer_, index, claimPlace(index));
 
     std::unique_lock lock(mutex_);
     auto& slot = ready_[index % window_];

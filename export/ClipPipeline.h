@@ -16,8 +16,11 @@
 
 namespace pagrin {
 
+class ArchiveEntries;
+class Clip;
 class ClipList;
 class PagePreparer;
+class PdfPageRenderer;
 
 // One clip made ready for a part movie.
 struct PreparedClip {
@@ -35,9 +38,17 @@ public:
     ClipPreparer();
     ~ClipPreparer();
     PreparedClip prepare(const std::string& path, int32_t format, const ExportOptions& options);
+    // A clip of a book: the entry of an archive, read at `place` in the
+    // archives' line, or a page of a PDF.
+    PreparedClip prepareFromBook(const Clip& clip, const ExportOptions& options, ArchiveEntries& archives,
+                                 uint64_t place);
 
 private:
+    PreparedClip collect();
+
     std::unique_ptr<PagePreparer> pages_;
+    std::unique_ptr<PdfPageRenderer> pdf_;
+    std::vector<uint8_t> entry_;
 };
 
 class ClipPipeline {
@@ -61,7 +72,10 @@ public:
 
 private:
     void work(ClipPreparer& preparer);
-    PreparedClip prepareAt(ClipPreparer& preparer, int32_t index);
+    // Called where the clip at `index` is claimed, in list order: its place
+    // in the archives' line, for a clip of an archive.
+    uint64_t claimPlace(int32_t index);
+    PreparedClip prepareAt(ClipPreparer& preparer, int32_t index, uint64_t place);
 
     const ClipList& clips_;
     const int32_t clipCount_;
@@ -76,6 +90,7 @@ private:
     bool stopping_ = false;
     std::vector<std::optional<PreparedClip>> ready_;  // ring of window_ slots
 
+    std::unique_ptr<ArchiveEntries> archives_;
     std::unique_ptr<ClipPreparer> inlinePreparer_;
     std::vector<std::unique_ptr<ClipPreparer>> preparers_;
     std::vector<std::thread> threads_;

@@ -115,6 +115,22 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
     return fail(typed ? typedError : "no decoder recognises the picture");
 }
 
+bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
+{
+    pageCount_ = 0;
+    layout_ = PageLayout{};
+    lastError_.clear();
+    if (int64_t(rows.width()) * rows.height() > maxPixels_)
+        return fail("the picture has too many pixels");
+    std::string error;
+    PageLayout layout;
+    if (!planPages(rows.width(), rows.height(), options, layout, error))
+        return fail(std::move(error));
+    if (makePages(rows, layout, error) != Outcome::Made)
+        return fail(std::move(error));
+    return done(layout);
+}
+
 bool PagePreparer::prepareFromWholePicture(const uint8_t* data, size_t size, ImageFormat format,
                                            const ExportOptions& options)
 {

@@ -1,0 +1,275 @@
+// Books through the whole export: the movies of an archive are those of the
+// same files in a folder, byte for byte, whatever the kind of archive and
+// the number of threads; a PDF of scans becomes pages; the archive entries
+// are read in one pass however many threads prepare them.
+
+#include "BookFixtures.h"
+#include "ExportTestSupport.h"
+#include "core/ClipCollator.h"
+#include "export/BookPages.h"
+#include "image/PictureDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace pagrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pages of the book, as (name in the book, bytes): a portrait JPEG, a
+// double page to cut, a small BMP, one in a nested folder, and a damaged one.
+std::vector<BookEntry> bookPages()
+{
+    return {
+        BookEntry::file("001.jpg", jpegBytes(700, 1000, scanLike(700, 1000, 1))),
+        BookEntry::file("002.bmp", bmpBytes(1300, 900, scanLike(1300, 900, 2))),
+        BookEntry::file("ComicInfo.xml", "<ComicInfo><Series>Test</Series></ComicInfo>"),
+        BookEntry::folder("extra/"),
+        BookEntry::file("extra/004.jpg", jpegBytes(500, 760, scanLike(500, 760, 4))),
+        BookEntry::file("003.bmp", bmpBytes(300, 420, scanLike(300, 420, 3))),
+        BookEntry::file("005.jpg", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F'}),
+        BookEntry::file("006.jpg", jpegBytes(720, 1020, scanLike(720, 1020, 6))),
+    };
+}
+
+void writeFolder(const std::string& folder, const std::vector<BookEntry>& entries)
+{
+    for (const BookEntry& entry : entries) {
+        const fs::path path = fs::path(folder) / entry.name;
+        if (entry.kind == BookEntry::Kind::Folder) {
+            fs::create_directories(path);
+            continue;
+        }
+        fs::create_directories(path.parent_path());
+        writeBytes(path.string(), entry.bytes);
+    }
+}
+
+struct Output {
+    std::vector<std::vector<uint8_t>> files;  // the index movie, then the parts
+    std::vector<std::string> skipped;
+    int32_t pages = 0;
+};
+
+Output exportBook(const std::string& input, const std::string& folder, int32_t threads,
+                  const ExportOptions& options)
+{
+    ClipList clips;
+    ClipAdder adder(clips, options.maxClipCount, nullptr);
+    int32_t position = -1;
+    adder.addDroppedPath(input, position);
+    clips.sortByName(ClipCollator("root"));
+    fs::create_directories(folder);
+    ExportRun run;
+    runExport(run, clips, folder + "/book.swf", options, threads);
+    Output output;
+    EXPECT_TRUE(run.listener.succeeded) << input;
+    output.files.push_back(readBytes(folder + "/book.swf"));
+    for (int n = 1; n <= run.job.partCount.load(); ++n)
+        output.files.push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
+    output.skipped = run.listener.skipped;
+    output.pages = run.job.pageTotal.load();
+    return output;
+}
+
+enum class Holder { Folder, Zip, SevenZip, Tar, Rar4 };
+
+struct HolderCase {
+    const char* name;
+    Holder holder;
+};
+
+class SameBookInEveryHolder : public ::testing::TestWithParam<HolderCase> {};
+
+TEST_P(SameBookInEveryHolder, GivesTheMoviesOfTheFolderByteForByte)
+{
+    TempFolder dir;
+    const std::vector<BookEntry> pages = bookPages();
+    const std::string folder = dir.file("pages");
+    writeFolder(folder, pages);
+
+    std::string input = folder;
+    switch (GetParam().holder) {
+    case Holder::Folder:
+        break;
+    case Holder::Zip:
+        input = dir.file("book.cbz");
+        writeArchive(input, ArchiveKind::Zip, pages);
+        break;
+    case Holder::SevenZip:
+        input = dir.file("book.cb7");
+        writeArchive(input, ArchiveKind::SevenZip, pages);
+        break;
+    case Holder::Tar:
+        input = dir.file("book.cbt");
+        writeArchive(input, ArchiveKind::Tar, pages);
+        break;
+    case Holder::Rar4:
+        input = dir.file("book.cbr");
+        writeArchive(input, ArchiveKind::Rar4, pages);
+        break;
+    }
+
+    ExportOptions options;
+    options.maxPartSize = 40000;  // several parts
+    const Output expected = exportBook(folder, dir.file("from-folder"), 1, options);
+    ASSERT_GT(expected.files.size(), 2u);
+    EXPECT_EQ(expected.pages, 6);  // five readable pictures, one of them cut
+    EXPECT_EQ(expected.skipped.size(), 1u);
+    for (int32_t threads : {1, 4}) {
+        const Output got = exportBook(input, dir.file("out-" + std::to_string(threads)), threads, options);
+        ASSERT_EQ(got.files.size(), expected.files.size()) << threads;
+        for (size_t i = 0; i < got.files.size(); ++i)
+            EXPECT_TRUE(got.files[i] == expected.files[i]) << "file " << i << ", " << threads << " threads";
+        ASSERT_EQ(got.skipped.size(), 1u) << threads;
+        if (GetParam().holder != Holder::Folder) {
+            EXPECT_EQ(got.skipped[0].rfind(fs::path(input).filename().string() + " / 005", 0), 0u) << got.skipped[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, SameBookInEveryHolder,
+                         ::testing::Values(HolderCase{"folder", Holder::Folder}, HolderCase{"cbz", Holder::Zip},
+                                           HolderCase{"cb7", Holder::SevenZip}, HolderCase{"cbt", Holder::Tar},
+                                           HolderCase{"cbr", Holder::Rar4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+Rgb meanOf(const std::vector<uint8_t>& rgb)
+{
+    uint64_t sum[3] = {0, 0, 0};
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        for (int c = 0; c < 3; ++c)
+            sum[c] += rgb[i + c];
+    const uint64_t n = std::max<uint64_t>(rgb.size() / 3, 1);
+    return {uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n)};
+}
+
+TEST(PdfExport, ScannedPagesBecomePagesAndALandscapePageIsADoublePage)
+{
+    TempFolder dir;
+    const auto colour = [](Rgb rgb) { return [rgb](int, int) { return rgb; }; };
+    // A left half red and a right half blue, to see the cut and its order.
+    const auto halves = [](int x, int) { return x < 600 ? Rgb{220, 30, 30} : Rgb{30, 30, 220}; };
+    const std::vector<PdfScan> scans = {
+        {jpegBytes(600, 850, colour({40, 160, 40})), 600, 850, 420, 595},
+        {jpegBytes(1200, 850, halves), 1200, 850, 842, 595},
+        {jpegBytes(600, 850, scanLike(600, 850, 3)), 600, 850, 420, 595},
+    };
+    const std::string pdf = dir.file("book.pdf");
+    writeBytes(pdf, pdfOfScans(scans));
+
+    ExportOptions options;
+    Output outputs[2];
+    for (int32_t threads : {1, 3}) {
+        ClipList clips;
+        ClipAdder adder(clips, options.maxClipCount, nullptr);
+        int32_t position = -1;
+        adder.addDroppedPath(pdf, position);
+        ASSERT_EQ(clips.count(), 3);
+        EXPECT_EQ(clips.clipAt(1)->name, "book.pdf / 2");
+        const std::string folder = dir.file("out-" + std::to_string(threads));
+        fs::create_directories(folder);
+        ExportRun run;
+        runExport(run, clips, folder + "/book.swf", options, threads);
+        ASSERT_TRUE(run.listener.succeeded);
+        EXPECT_TRUE(run.listener.skipped.empty());
+        EXPECT_EQ(run.job.pageTotal.load(), 4);
+        Output& output = outputs[threads == 1 ? 0 : 1];
+        for (int n = 1; n <= run.job.partCount.load(); ++n)
+            output.files.push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
+
+        if (threads != 1)
+            continue;
+        const SwfFile part = readMovie(folder + "/book_files/1.swf");
+        const std::vector<std::vector<uint8_t>> streams = pageStreams(part);
+        ASSERT_EQ(streams.size(), 4u);
+        std::vector<uint8_t> tables;
+        for (const SwfFileTag& tag : part.tags) {
+            if (tag.code == 8)
+                tables = tag.body;
+        }
+        const Rgb expected[] = {{40, 160, 40}, {220, 30, 30}, {30, 30, 220}};
+        for (int i = 0; i < 3; ++i) {
+            int width = 0, height = 0;
+            const std::vector<uint8_t> rgb = decodePage(tables, streams[size_t(i)], width, height);
+            ASSERT_FALSE(rgb.empty()) << i;
+            EXPECT_EQ(width, 355) << i;
+            EXPECT_NEAR(height, 355 * 595 / (i == 0 ? 420 : 421), 2) << i;
+            const Rgb mean = meanOf(rgb);
+            EXPECT_NEAR(mean.r, expected[i].r, 8) << i;
+            EXPECT_NEAR(mean.g, expected[i].g, 8) << i;
+            EXPECT_NEAR(mean.b, expected[i].b, 8) << i;
+        }
+    }
+    EXPECT_TRUE(outputs[0].files == outputs[1].files) << "the thread count changed the movies";
+}
+
+TEST(PdfExport, ResolutionIsTwiceTheShownWidthWithinTheLimits)
+{
+    ExportOptions options;  // 355 pixels wide, auto paging and sizing on
+    EXPECT_DOUBLE_EQ(pdfPixelsPerPoint(355, 500, options), 2.0);
+    EXPECT_DOUBLE_EQ(pdfPixelsPerPoint(710, 500, options), 2.0);  // a double page: two shown pages
+    options.imageAutoPaging = false;
+    EXPECT_DOUBLE_EQ(pdfPixelsPerPoint(710, 500, options), 1.0);
+    options.imageAutoSizing = false;
+    EXPECT_DOUBLE_EQ(pdfPixelsPerPoint(595, 842, options), 1.0);  // one pixel a point
+    options = ExportOptions{};
+    options.imageMaxWidth = 1 << 30;  // unchecked in the settings file
+    const double scale = pdfPixelsPerPoint(100, 100, options);
+    EXPECT_LE((100 * scale + 1) * (100 * scale + 1), double(maxDecodePixels) * 1.0001);
+}
+
+TEST(ArchiveEntries, ThreadsTakingTurnsReadTheArchiveInOnePass)
+{
+    TempFolder dir;
+    std::vector<BookEntry> entries;
+    for (int i = 0; i < 64; ++i)
+        entries.push_back(BookEntry::file(std::to_string(1000 + i) + ".jpg", std::string(5000 + i, char('A' + i % 26))));
+    const std::string path = dir.file("many.cbz");
+    writeArchive(path, ArchiveKind::Zip, entries);
+    ClipList clips;
+    ClipAdder adder(clips, 5000, nullptr);
+    int32_t position = -1;
+    adder.addDroppedPath(path, position);
+    ASSERT_EQ(clips.count(), 64);
+
+    ArchiveEntries archives;
+    std::mutex claiming;
+    int32_t nextClip = 0;
+    std::vector<std::string> failures;
+    std::mutex failuresMutex;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            std::vector<uint8_t> bytes;
+            for (;;) {
+                int32_t index;
+                uint64_t place;
+                {
+                    std::lock_guard lock(claiming);
+                    if (nextClip >= clips.count())
+                        return;
+                    index = nextClip++;
+                    place = archives.claim();
+                }
+                std::string error;
+                const bool read = archives.read(place, *clips.clipAt(index), bytes, error);
+                if (!read || bytes != entries[size_t(index)].bytes) {
+                    std::lock_guard lock(failuresMutex);
+                    failures.push_back(std::to_string(index) + ": " + error);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(archives.openCount(), 1);
+}
+
+} // namespace
+} // namespace pagrin::test
