@@ -76,12 +76,13 @@ double pdfPixelsPerPoint(double width, double height, const ExportOptions& optio
     // snap strokes to whole pixels or drop the thinnest; more than twice
     // costs time and memory and shows no better on the player's screen.
     // Without auto sizing the page keeps its own size, one pixel a point.
+    // Either way within maxPdfPagePixels.
     double target = width;
     if (options.imageAutoSizing) {
         const bool doublePage = options.imageAutoPaging && width > height;
         target = 2.0 * double(options.imageMaxWidth) * (doublePage ? 2 : 1);
     }
-    return pdfRenderScale(width, height, target, maxDecodePixels);
+    return pdfRenderScale(width, height, target, maxPdfPagePixels);
 }
 
 bool PdfPageRenderer::render(const Clip& clip, const ExportOptions& options, RgbPicture& out,

@@ -53,6 +53,13 @@ private:
     int32_t closedOpens_ = 0;                            // opens of cursors let go
 };
 
+// The most pixels a PDF page is rendered with: 2^24 (4096 x 4096), far more
+// than any page of the movie needs, and well below the decoders' limit,
+// since poppler holds the page twice while it renders (its own bitmap and
+// the rows handed on): a page that claims to be miles wide costs at most
+// about 120 MiB.
+inline constexpr int64_t maxPdfPagePixels = int64_t(1) << 24;
+
 // The pixels per point at which a PDF page of width x height points is
 // rendered for these options.
 double pdfPixelsPerPoint(double width, double height, const ExportOptions& options);

@@ -7,7 +7,6 @@
 #include "ExportTestSupport.h"
 #include "core/ClipCollator.h"
 #include "export/BookPages.h"
-#include "image/PictureDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +219,11 @@ TEST(PdfExport, ResolutionIsTwiceTheShownWidthWithinTheLimits)
     options = ExportOptions{};
     options.imageMaxWidth = 1 << 30;  // unchecked in the settings file
     const double scale = pdfPixelsPerPoint(100, 100, options);
-    EXPECT_LE((100 * scale + 1) * (100 * scale + 1), double(maxDecodePixels) * 1.0001);
+    EXPECT_LE((100 * scale + 1) * (100 * scale + 1), double(maxPdfPagePixels) * 1.0001);
+    EXPECT_GT((100 * scale + 1) * (100 * scale + 1), double(maxPdfPagePixels) * 0.99);
+    options.imageAutoSizing = false;
+    const double own = pdfPixelsPerPoint(1e7, 1e7, options);
+    EXPECT_LE((1e7 * own + 1) * (1e7 * own + 1), double(maxPdfPagePixels) * 1.0001);
 }
 
 TEST(ArchiveEntries, ThreadsTakingTurnsReadTheArchiveInOnePass)

@@ -1,0 +1,189 @@
+// Hostile books through the command line: the hostile pictures inside an
+// archive give the movies they give in a folder, and damaged, cut, locked,
+// nested, lying and overfull archives and PDFs end in time, in bounded
+// memory, with what can be read made and a reason for the rest.
+
+#include "BookFixtures.h"
+#include "HostileSet.h"
+#include "ReliabilitySupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace pagrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::vector<uint8_t>> partsIn(const std::string& folder)
+{
+    std::vector<std::vector<uint8_t>> parts;
+    for (int n = 1; fs::exists(folder + "/" + std::to_string(n) + ".swf"); ++n)
+        parts.push_back(fileBytes(folder + "/" + std::to_string(n) + ".swf"));
+    return parts;
+}
+
+TEST(HostileBooks, TheHostilePicturesInAnArchiveGiveTheFoldersMovies)
+{
+    TempFolder dir;
+    std::vector<HostileFile> set = hostileSet({true, true});
+    std::sort(set.begin(), set.end(), [](const HostileFile& a, const HostileFile& b) { return a.name < b.name; });
+    std::vector<BookEntry> entries;
+    fs::create_directories(dir.file("in"));
+    for (const HostileFile& f : set) {
+        writeBytes(dir.file("in/" + f.name), f.bytes);
+        entries.push_back(BookEntry::file(f.name, f.bytes));
+    }
+    writeArchive(dir.file("hostile.cbz"), ArchiveKind::Zip, entries);
+
+    const std::vector<std::string> common = {"--jobs", "2", "--part-size", "2000"};
+    std::vector<std::string> fromFolder = common;
+    fromFolder.insert(fromFolder.end(), {"-o", dir.file("folder/book.swf"), dir.file("in")});
+    std::vector<std::string> fromBook = common;
+    fromBook.insert(fromBook.end(), {"-o", dir.file("book/book.swf"), dir.file("hostile.cbz")});
+    const ProgramResult folder = runCli(fromFolder);
+    const ProgramResult book = runCli(fromBook);
+    ASSERT_FALSE(book.timedOut);
+    ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    ASSERT_EQ(book.exitCode, 0) << book.err;
+    const auto folderParts = partsIn(dir.file("folder/book_files"));
+    ASSERT_GE(folderParts.size(), 2u);
+    EXPECT_TRUE(partsIn(dir.file("book/book_files")) == folderParts);
+    EXPECT_EQ(fileBytes(dir.file("book/book.swf")), fileBytes(dir.file("folder/book.swf")));
+    RecordProperty("peak_rss_mib", std::to_string(int(peakMiB(book))));
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LT(peakMiB(book), 512.0);
+    }
+}
+
+// A ustar header that claims `size` bytes.
+std::vector<uint8_t> tarHeader(const std::string& name, uint64_t size)
+{
+    std::vector<uint8_t> header(512, 0);
+    std::copy(name.begin(), name.end(), header.begin());
+    auto octal = [&](size_t at, size_t width, uint64_t value) {
+        for (size_t i = width - 1; i-- > 0; value >>= 3)
+            header[at + i] = uint8_t('0' + (value & 7));
+    };
+    octal(100, 8, 0644);
+    octal(108, 8, 0);
+    octal(116, 8, 0);
+    octal(124, 12, size);
+    octal(136, 12, 1700000000);
+    header[156] = '0';
+    std::copy_n("ustar", 5, header.begin() + 257);
+    header[263] = header[264] = '0';
+    std::fill(header.begin() + 148, header.begin() + 156, ' ');
+    unsigned sum = 0;
+    for (uint8_t byte : header)
+        sum += byte;
+    octal(148, 7, sum);
+    header[155] = ' ';
+    return header;
+}
+
+TEST(HostileBooks, DamagedLyingAndOverfullBooksEndInTimeAndBoundedMemory)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> good = bmpBytes(200, 280, scanLike(200, 280, 1));
+    std::vector<std::string> inputs;
+    auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        writeBytes(dir.file(name), bytes);
+        inputs.push_back(dir.file(name));
+    };
+
+    // A book that must still give its pages, next to the hostile ones.
+    writeArchive(dir.file("aa-good.cbz"), ArchiveKind::Zip, {BookEntry::file("1.bmp", good)});
+    inputs.push_back(dir.file("aa-good.cbz"));
+    // Cut short and flipped: what comes before the damage is read.
+    std::vector<BookEntry> pages;
+    for (int i = 0; i < 6; ++i)
+        pages.push_back(BookEntry::file(std::to_string(i) + ".bmp", bmpBytes(120, 160, scanLike(120, 160, i))));
+    for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::Tar, ArchiveKind::Rar4}) {
+        const std::string whole = dir.file(std::string("whole") + comicExtension(kind));
+        writeArchive(whole, kind, pages);
+        std::vector<uint8_t> bytes = fileBytes(whole);
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(bytes.size() / 2));
+        add(std::string("cut") + comicExtension(kind), cut);
+        for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 40; ++i)
+            bytes[i] ^= 0xA5;
+        add(std::string("flipped") + comicExtension(kind), bytes);
+        fs::remove(whole);
+    }
+    // Entries that claim far more than is there, or more than the limit.
+    // (8 GiB - 1: the most eleven octal digits hold.)
+    std::vector<uint8_t> lying = tarHeader("claims-1MiB.bmp", 1 << 20);
+    lying.insert(lying.end(), 4096, 0x42);
+    const std::vector<uint8_t> huge = tarHeader("huge.bmp", (uint64_t(1) << 33) - 1);
+    lying.insert(lying.begin(), huge.begin(), huge.end());
+    add("lying.cbt", lying);
+    // An archive inside an archive, and more entries than the list takes.
+    writeArchive(dir.file("nested.cbz"), ArchiveKind::Zip,
+                 {BookEntry::file("inner.cbz", fileBytes(dir.file("aa-good.cbz"))), BookEntry::file("2.bmp", good)});
+    inputs.push_back(dir.file("nested.cbz"));
+    // (Last: once the list is full, the inputs after it are not looked at.)
+    std::vector<BookEntry> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(BookEntry::file("p/" + std::to_string(i) + ".jpg", "not a picture"));
+    writeArchive(dir.file("many.cbt"), ArchiveKind::Tar, many);
+    // Books that are none.
+    add("garbage.cbr", std::vector<uint8_t>(5000, 0x52));
+    add("empty.cb7", {});
+    add("garbage.pdf", std::vector<uint8_t>(3000, '%'));
+    std::vector<uint8_t> pdf = pdfOfScans({PdfScan{jpegBytes(50, 70, scanLike(50, 70, 2)), 50, 70, 300, 420},
+                                           PdfScan{jpegBytes(50, 70, scanLike(50, 70, 3)), 50, 70, 300, 420}});
+    pdf.resize(pdf.size() * 3 / 4);
+    add("cut.pdf", pdf);
+    // A page that claims a size no pixel limit allows.
+    std::vector<uint8_t> wide = pdfOfScans({PdfScan{jpegBytes(20, 20, scanLike(20, 20, 4)), 20, 20, 14400000, 14400000}});
+    add("enormous.pdf", wide);
+    if (writeEncryptedZip(dir.file("locked.cbz"), {BookEntry::file("1.bmp", good)}, "secret"))
+        inputs.push_back(dir.file("locked.cbz"));
+
+    inputs.push_back(dir.file("many.cbt"));
+
+    std::vector<std::string> args = {"--jobs", "2", "--max-clips", "500", "--no-sort", "-o", dir.file("out/book.swf"), "--"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    ProgramOptions options;
+    options.timeoutSeconds = 120;
+    const ProgramResult r = runCli(args, options);
+    ASSERT_FALSE(r.timedOut) << "pagrin-cli did not finish in time";
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(isWholeMovie(dir.file("out/book.swf")));
+    const std::string& err = r.err;
+    for (const char* expected :
+         {"skipped: lying.cbt / huge.bmp: the entry is too large", "skipped: nested.cbz / inner.cbz: an archive inside",
+          "skipped: garbage.pdf: not a PDF that can be read", "skipped: garbage.cbr: ", "(--max-clips 500)",
+          "clip 1 of 500: aa-good.cbz / 1 "}) {
+        EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err.substr(0, 4000);
+    }
+    // The cut and flipped archives gave some of their pages.
+    for (const char* book : {"cut.cbz / 0 ", "cut.cbt / 0 ", "cut.cbr / 0 ", "flipped.cbt / 0 ", "flipped.cbr / 0 "})
+        EXPECT_NE(err.find(book), std::string::npos) << book;
+    RecordProperty("peak_rss_mib", std::to_string(int(peakMiB(r))));
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LT(peakMiB(r), 512.0);
+    }
+
+    // Without auto sizing a PDF page keeps its own size: the enormous page
+    // is rendered within the pixel limit all the same.
+    const ProgramResult own = runCli({"--no-resize", "-o", dir.file("own/book.swf"), dir.file("enormous.pdf")}, options);
+    ASSERT_FALSE(own.timedOut);
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    RecordProperty("peak_rss_mib_own_size", std::to_string(int(peakMiB(own))));
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LT(peakMiB(own), 512.0);
+    }
+}
+
+} // namespace
+} // namespace pagrin::test
