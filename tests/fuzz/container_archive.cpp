@@ -1,0 +1,54 @@
+// The archive reader over arbitrary bytes: the listing, then every listed
+// picture read through the one-pass cursor, forward and once backwards.
+// libarchive reads from a file, so each input is written to one first.
+
+#include "container/ArchiveReader.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string scratchPath()
+{
+    static const std::string path = "/tmp/pagrin-fuzz-archive-" + std::to_string(::getpid()) + ".cbz";
+    return path;
+}
+
+bool anyPicture(std::string_view name)
+{
+    return !name.empty() && name.front() != '.';
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = scratchPath();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    const pagrin::ArchiveListing listing = pagrin::listArchive(path, anyPicture, 64);
+    if (!listing.opened && listing.damage.empty())
+        __builtin_trap();  // a refusal always has its reason
+    pagrin::ArchiveCursor cursor(path);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    for (const pagrin::ArchiveEntry& entry : listing.pictures) {
+        error.clear();
+        if (!cursor.read(entry.ordinal, entry.path, bytes, error) && error.empty())
+            __builtin_trap();
+        if (bytes.size() > pagrin::maxArchiveEntryBytes)
+            __builtin_trap();
+    }
+    if (!listing.pictures.empty())
+        cursor.read(listing.pictures.front().ordinal, listing.pictures.front().path, bytes, error);
+    return 0;
+}
