@@ -235,7 +235,8 @@ TEST(ArchiveEntries, ThreadsTakingTurnsReadTheArchiveInOnePass)
     const std::string path = dir.file("many.cbz");
     writeArchive(path, ArchiveKind::Zip, entries);
     ClipList clips;
-    ClipAdder adder(clips, 5000, nullptr);
+    const int32_t limit = 5000;
+    ClipAdder adder(clips, limit, nullptr);
     int32_t position = -1;
     adder.addDroppedPath(path, position);
     ASSERT_EQ(clips.count(), 64);
