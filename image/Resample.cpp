@@ -79,12 +79,13 @@ void precompute(int32_t srcSize, int32_t dstSize, int bits, int32_t* indices, in
 }
 
 // The intermediate row: each source pixel after the vertical pass, less
-// half the 16-bit range so that it fits a signed 16-bit lane (the passes
-// multiply 16-bit pairs). As the column weights sum to 1 << columnBits,
-// the horizontal pass adds the half back as one constant. The row starts
-// and ends with its edge pixel repeated edgePixels times, so every target
-// column's four source pixels lie side by side, clamping included; slack
-// elements past the end let the vector loads run over.
+// half the 16-bit range so that it fits a signed 16-bit lane (the AVX2
+// horizontal pass multiplies signed 16-bit pairs). As the column weights
+// sum to 1 << columnBits, the horizontal pass adds the half back as one
+// constant. The row starts and ends with its edge pixel repeated edgePixels
+// times, so every target column's four source pixels lie side by side,
+// clamping included; slack elements past the end let the vector loads run
+// over.
 constexpr int32_t bias = 32768;
 constexpr int32_t columnBias = bias << columnBits;
 constexpr int32_t edgePixels = 2;
@@ -135,34 +136,33 @@ bool processorHasAvx2()
     return __builtin_cpu_supports("avx2");
 }
 
-// Sixteen bytes of four rows at a time: the byte pairs of rows 0 and 1, and
-// of rows 2 and 3, multiplied by their weight pairs and added in 32 bits
-// (pmaddwd), as the portable pass adds them; integer sums, so the order
-// changes nothing.
+// Sixteen bytes of four rows at a time, in 16-bit lanes: each weight w is
+// split as 64 h + l (h < 256, l < 64), so that the sum is 64 A + B with
+// A = sum of h * byte (at most 256 * 255) and B = sum of l * byte (at most
+// 4 * 63 * 255), both within 16 bits without sign, and the sum shifted by
+// rowFractionShift is exactly A + (B >> rowFractionShift).
+static_assert(rowFractionShift == 6);
+
 __attribute__((target("avx2"))) void verticalAvx2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
                                                   const uint8_t* r3, const int32_t* w, int16_t* out, size_t n)
 {
-    const __m256i w01 = _mm256_set1_epi32(int32_t(uint32_t(w[1]) << 16 | uint32_t(w[0])));
-    const __m256i w23 = _mm256_set1_epi32(int32_t(uint32_t(w[3]) << 16 | uint32_t(w[2])));
-    const __m256i half = _mm256_set1_epi32(bias);
+    const __m256i h0 = _mm256_set1_epi16(int16_t(w[0] >> 6)), l0 = _mm256_set1_epi16(int16_t(w[0] & 63));
+    const __m256i h1 = _mm256_set1_epi16(int16_t(w[1] >> 6)), l1 = _mm256_set1_epi16(int16_t(w[1] & 63));
+    const __m256i h2 = _mm256_set1_epi16(int16_t(w[2] >> 6)), l2 = _mm256_set1_epi16(int16_t(w[2] & 63));
+    const __m256i h3 = _mm256_set1_epi16(int16_t(w[3] >> 6)), l3 = _mm256_set1_epi16(int16_t(w[3] & 63));
+    const __m256i half = _mm256_set1_epi16(int16_t(-bias));
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + i));
-        const __m256i abLow = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b));
-        const __m256i abHigh = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b));
-        const __m256i cdLow = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(c, d));
-        const __m256i cdHigh = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(c, d));
-        __m256i low = _mm256_add_epi32(_mm256_madd_epi16(abLow, w01), _mm256_madd_epi16(cdLow, w23));
-        __m256i high = _mm256_add_epi32(_mm256_madd_epi16(abHigh, w01), _mm256_madd_epi16(cdHigh, w23));
-        low = _mm256_sub_epi32(_mm256_srli_epi32(low, rowFractionShift), half);
-        high = _mm256_sub_epi32(_mm256_srli_epi32(high, rowFractionShift), half);
-        // packs works within 128-bit lanes; the permute puts the four
-        // quarters back in order.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i)));
+        const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + i)));
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + i)));
+        const __m256i high = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, h0), _mm256_mullo_epi16(b, h1)),
+                                              _mm256_add_epi16(_mm256_mullo_epi16(c, h2), _mm256_mullo_epi16(d, h3)));
+        const __m256i low = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, l0), _mm256_mullo_epi16(b, l1)),
+                                             _mm256_add_epi16(_mm256_mullo_epi16(c, l2), _mm256_mullo_epi16(d, l3)));
+        const __m256i sum = _mm256_add_epi16(high, _mm256_srli_epi16(low, rowFractionShift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_xor_si256(sum, half));
     }
     verticalPortable(r0 + i, r1 + i, r2 + i, r3 + i, w, out + i, n - i);
 }
@@ -252,6 +252,11 @@ bool BSplineResampler::plan(int32_t srcWidth, int32_t srcHeight, int32_t width, 
 {
     if (srcWidth <= 0 || srcHeight <= 0 || width <= 0 || height <= 0)
         return false;
+    // Pages of one book are mostly of one size: the tables of the last plan
+    // are kept and serve again.
+    if (srcWidth == srcWidth_ && srcHeight == srcHeight_ && width == width_ && height == height_)
+        return true;
+    srcWidth_ = srcHeight_ = width_ = height_ = 0;
     std::vector<int32_t> indices;
     std::vector<int32_t> weights;
     try {
@@ -283,7 +288,9 @@ bool BSplineResampler::plan(int32_t srcWidth, int32_t srcHeight, int32_t width, 
     }
     precompute(srcHeight, height, rowBits, rowIndices_.data(), rowWeights_.data());
     srcWidth_ = srcWidth;
+    srcHeight_ = srcHeight;
     width_ = width;
+    height_ = height;
     return true;
 }
 

@@ -73,8 +73,10 @@ private:
     std::vector<int32_t> rowIndices_;     // 4 per target row: source rows
     std::vector<int32_t> rowWeights_;     // 4 per target row, summing to 1 << rowBits
     std::vector<int16_t> rowBuffer_;      // one source-wide row after the vertical pass
-    int32_t srcWidth_ = 0;                // of the plan
+    int32_t srcWidth_ = 0;                // of the plan; all 0 while there is none
+    int32_t srcHeight_ = 0;
     int32_t width_ = 0;
+    int32_t height_ = 0;
     bool avx2_ = false;
 };
 
