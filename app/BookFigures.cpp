@@ -2,6 +2,7 @@
 
 #include "app/ClipPages.h"
 #include "app/LatestJobThread.h"
+#include "app/PagePreviewer.h"
 #include "core/ClipList.h"
 #include "export/ClipPipeline.h"
 #include "export/PartMovieBuilder.h"
@@ -97,17 +98,37 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
         BookCount figures;
         figures.pictures = int32_t(copies.size());
         figures.parts = 1;
+        if (!samePages(options, sizesOptions_)) {
+            sizes_.clear();
+            sizesOptions_ = options;
+        }
         PartTally tally(options, figures.pictures);
         QElapsedTimer sincePosted;
         sincePosted.start();
         for (int32_t i = 0; i < figures.pictures; ++i) {
             if (stop.load())
                 return;
-            PreparedClip prepared = prepareClipPages(*preparer_, copies[size_t(i)], options);
-            if (prepared.usable)
-                tally.add(std::move(prepared), i, figures);
-            else
+            const Clip& clip = copies[size_t(i)];
+            auto known = sizes_.find(clip.id);
+            if (known == sizes_.end()) {
+                const PreparedClip prepared = prepareClipPages(*preparer_, clip, options);
+                preparedCount_.fetch_add(1);
+                ClipSizes sizes{prepared.usable, {}};
+                for (const std::vector<uint8_t>& page : prepared.pages)
+                    sizes.pageBytes.push_back(page.size());
+                known = sizes_.emplace(clip.id, std::move(sizes)).first;
+            }
+            if (known->second.usable) {
+                // Only the sizes count for the parts: streams of as many
+                // bytes stand in for the pages.
+                PreparedClip pages;
+                pages.usable = true;
+                for (size_t bytes : known->second.pageBytes)
+                    pages.pages.emplace_back(bytes);
+                tally.add(std::move(pages), i, figures);
+            } else {
                 ++figures.skipped;
+            }
             figures.counted = i + 1;
             if (figures.complete() || sincePosted.elapsed() >= progressEveryMs) {
                 sincePosted.restart();
@@ -115,8 +136,20 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
                     this, [this, figures, epoch] { receive(figures, epoch); }, Qt::QueuedConnection);
             }
         }
+        // Clips no longer in the list are forgotten.
+        std::unordered_map<int32_t, ClipSizes> kept;
+        for (const Clip& clip : copies) {
+            if (auto found = sizes_.find(clip.id); found != sizes_.end())
+                kept.insert(sizes_.extract(found));
+        }
+        sizes_ = std::move(kept);
     });
     emit changed();
+}
+
+bool BookFigures::counting() const
+{
+    return thread_->busy();
 }
 
 void BookFigures::stop()

@@ -3,15 +3,20 @@
 // once, then its pages, part movies and bytes as an export would make them.
 // Those need every picture prepared, so they are counted in the background
 // at the lowest priority, counted again from the start whenever the list or
-// the options change, and given up when the window closes.
+// the options change, and given up when the window closes. The size of each
+// clip's pages is kept by clip, so that a new order, or a clip less, is
+// counted without preparing any picture again.
 
 #include "core/ExportOptions.h"
 
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace pagrin {
 
@@ -42,6 +47,12 @@ public:
     void stop();
 
     const BookCount& figures() const { return figures_; }
+    // Whether a count is under way in the background.
+    bool counting() const;
+    // Changes with every count started or stopped.
+    uint64_t epoch() const { return epoch_; }
+    // Pictures prepared by every count so far.
+    int preparedCount() const { return preparedCount_.load(); }
     // The figures for the status bar.
     QString text() const;
 
@@ -49,12 +60,20 @@ signals:
     void changed();
 
 private:
+    struct ClipSizes {
+        bool usable = false;
+        std::vector<size_t> pageBytes;
+    };
+
     void receive(const BookCount& figures, uint64_t epoch);
 
     BookCount figures_;
     uint64_t epoch_ = 0;
-    // The preparer is used on the thread alone and outlives it.
+    std::atomic<int> preparedCount_{0};
+    // The preparer and the sizes are used on the thread alone and outlive it.
     std::unique_ptr<ClipPreparer> preparer_;
+    std::unordered_map<int32_t, ClipSizes> sizes_;  // by clip id, with sizesOptions_
+    ExportOptions sizesOptions_;
     std::unique_ptr<LatestJobThread> thread_;
 };
 

@@ -78,9 +78,7 @@ void PagePreviewer::startWork(const Clip& clip)
     // Everything the job needs goes with it by value: the list may change
     // and the window move on while it runs.
     thread_->post([this, clip = Clip(clip), options = options_, ticket = ticket_, epoch = optionsEpoch_,
-                   hook = beforePreparing_](const std::atomic<bool>& stop) {
-        if (hook)
-            hook(clip.id);
+                   hook = onPrepared_](const std::atomic<bool>& stop) {
         if (stop.load())
             return;
         PreparedClip prepared = prepareClipPages(*preparer_, clip, options);
@@ -97,6 +95,8 @@ void PagePreviewer::startWork(const Clip& clip)
                 preview->reason = QStringLiteral("a page of this picture could not be decoded again");
             }
         }
+        if (hook)
+            hook(clip.id);
         QMetaObject::invokeMethod(
             this, [this, preview, ticket, epoch] { receive(preview, ticket, epoch); }, Qt::QueuedConnection);
     });

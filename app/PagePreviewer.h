@@ -56,9 +56,10 @@ public:
     // Clips prepared so far, by the engine, for any request.
     int preparedCount() const { return preparedCount_.load(); }
 
-    // Runs on the preparing thread before each clip is prepared: tests hold
-    // the work there to let the selection move on meanwhile.
-    void setBeforePreparing(std::function<void(int32_t clipId)> hook) { beforePreparing_ = std::move(hook); }
+    // Runs on the preparing thread once a clip's pages are made, before they
+    // go to the window: tests hold them there to let the selection move on
+    // meanwhile.
+    void setOnPrepared(std::function<void(int32_t clipId)> hook) { onPrepared_ = std::move(hook); }
 
 signals:
     // The pages of the clip asked for last.
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<Clip> wantedClip_;
     std::list<std::shared_ptr<const PagePreview>> cache_;  // most recent first
     std::atomic<int> preparedCount_{0};
-    std::function<void(int32_t)> beforePreparing_;
+    std::function<void(int32_t)> onPrepared_;
 
     // The preparer is used on the thread alone and outlives it.
     std::unique_ptr<ClipPreparer> preparer_;

@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pagrin {
 
 PreviewPane::PreviewPane(const ExportOptions& options, QWidget* parent)
@@ -27,6 +30,7 @@ PreviewPane::PreviewPane(const ExportOptions& options, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    pagesLayout_->setContentsMargins(6, 6, 6, 6);
     message_->setObjectName(QStringLiteral("previewMessage"));
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
@@ -42,12 +46,16 @@ PreviewPane::~PreviewPane() = default;
 
 QSize PreviewPane::sizeHint() const
 {
-    // Room for one screen and its outline beside the list.
+    // Room for a page of the width the options give (at least a screen)
+    // and its outline, beside the list.
+    const int pageWidth = options_.imageAutoSizing
+                              ? std::clamp(options_.imageMaxWidth, ScreenPageView::screenWidth, 1024)
+                              : ScreenPageView::screenWidth;
+    const qreal ratio = devicePixelRatioF();
+    const int view = int(std::ceil((pageWidth + 2 * ScreenPageView::outline) / ratio));
     const int frame = 2 * scroll_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const QMargins margins = pagesLayout_->contentsMargins();
-    return QSize(ScreenPageView::screenWidth + 2 * ScreenPageView::outline + frame + margins.left()
-                     + margins.right(),
-                 QWidget::sizeHint().height());
+    return QSize(view + frame + margins.left() + margins.right(), QWidget::sizeHint().height());
 }
 
 void PreviewPane::showClip(const Clip* clip)
@@ -108,6 +116,9 @@ void PreviewPane::showPreview(std::shared_ptr<const PagePreview> preview)
             pageWidgets_.push_back(view);
             pageWidgets_.push_back(label);
         }
+        // The pages take their places now rather than at the next turn of the
+        // event loop, so that they are never drawn in a passing size.
+        pagesLayout_->activate();
     }
     emit previewShown(preview->clipId);
 }

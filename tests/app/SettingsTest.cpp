@@ -146,7 +146,7 @@ TEST_F(SettingsTest, FirstRunFileHoldsTheSevenStateKeysAndOnlyMaxPartSize)
           {"cy", "310"},
           {"autoSort", "1"},
           {"previewVisible", "1"},
-          {"previewWidth", "360"}}},
+          {"previewWidth", "0"}}},
     };
     EXPECT_EQ(sectionsOf(readFile()), expected);
 }
