@@ -10,13 +10,15 @@ LatestJobThread::LatestJobThread(QThread::Priority priority)
 
 LatestJobThread::~LatestJobThread()
 {
-    {
-        std::lock_guard lock(mutex_);
-        quitting_ = true;
-        waiting_ = nullptr;
-        stop_.store(true);
-    }
+    std::unique_lock lock(mutex_);
+    quitting_ = true;
+    waiting_ = nullptr;
+    stop_.store(true);
     wake_.notify_all();
+    // The end is also told under the mutex, so that a race checker that
+    // cannot see inside QThread::wait() knows the thread is done with this.
+    wake_.wait(lock, [this] { return ended_; });
+    lock.unlock();
     thread_->wait();
 }
 
@@ -48,8 +50,11 @@ void LatestJobThread::run()
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return quitting_ || waiting_; });
-        if (quitting_)
+        if (quitting_) {
+            ended_ = true;
+            wake_.notify_all();
             return;
+        }
         Job job = std::move(waiting_);
         waiting_ = nullptr;
         // Cleared under the lock, so a job posted from now on stops this one.

@@ -40,6 +40,7 @@ private:
     Job waiting_;
     bool running_ = false;
     bool quitting_ = false;
+    bool ended_ = false;
     std::atomic<bool> stop_{false};
     std::unique_ptr<QThread> thread_;
 };
