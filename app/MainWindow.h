@@ -2,7 +2,9 @@
 // The main window: the menu bar, the clip list filling the client area and a
 // status bar with one message pane ("준비", or the prompt of the highlighted
 // command). The menu commands act through the clip list; the window opens
-// the dialogs and starts the export.
+// the dialogs and starts the export. Beside the list, in a splitter, the
+// preview of the selected picture; at the status bar's right, the figures of
+// the book.
 
 #include "core/ExportOptions.h"
 
