@@ -103,6 +103,33 @@
     </message>
 </context>
 <context>
+    <name>pagrin::BookFigures</name>
+    <message>
+        <source>Pictures: %1</source>
+        <translation>그림: %1</translation>
+    </message>
+    <message>
+        <source>Pages: counting… (%1 of %2 pictures)</source>
+        <translation>쪽: 세는 중… (그림 %2장 중 %1장)</translation>
+    </message>
+    <message>
+        <source>Pages: %1</source>
+        <translation>쪽: %1</translation>
+    </message>
+    <message>
+        <source>Part movies: %1</source>
+        <translation>파트 무비: %1</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>약 %1</translation>
+    </message>
+    <message>
+        <source>Left out: %1</source>
+        <translation>빠지는 그림: %1</translation>
+    </message>
+</context>
+<context>
     <name>pagrin::ExportProgressDialog</name>
     <message>
         <source>Exporting the Flash movie failed.</source>
@@ -254,6 +281,18 @@
         <source>Shows the program&apos;s information, version number and copyright.</source>
         <translation>프로그램 정보, 버전 번호, 저작권을 표시합니다.</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>보기(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>미리 보기(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Shows or hides the pages of the selected picture as the book holds them.</source>
+        <translation>선택한 그림이 책에 들어갈 쪽 모양을 보이거나 숨깁니다.</translation>
+    </message>
 </context>
 <context>
     <name>pagrin::OptionsDialog</name>
@@ -264,6 +303,29 @@
     <message>
         <source>Please enter a whole number from %1 to %2.</source>
         <translation>%1에서 %2 사이의 정수를 입력하십시오.</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin::PreviewPane</name>
+    <message>
+        <source>Select a picture to see its pages as the player will show them.</source>
+        <translation>그림을 선택하면 플레이어에 보일 쪽을 볼 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>Preparing the pages…</source>
+        <translation>쪽을 만드는 중…</translation>
+    </message>
+    <message>
+        <source>The book will leave this picture out: %1</source>
+        <translation>이 그림은 책에서 빠집니다: %1</translation>
+    </message>
+    <message>
+        <source>%1 × %2 pixels, JPEG %3 bytes</source>
+        <translation>%1 × %2 픽셀, JPEG %3바이트</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2: %3</source>
+        <translation>%2쪽 중 %1쪽: %3</translation>
     </message>
 </context>
 <context>

@@ -79,10 +79,10 @@ TEST_F(MainWindowTest, TheMenuHasItsTextsMnemonicsAndOrder)
     const QList<QAction*> menus = frame->menuBar()->actions();
     ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("파일(&F)"));
-    EXPECT_EQ(menus[1]->text(), QStringLiteral("&View"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("보기(&V)"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("도구(&T)"));
     EXPECT_EQ(menus[3]->text(), QStringLiteral("도움말(&H)"));
-    EXPECT_EQ(menuTexts(frame->viewMenu()), QStringList{QStringLiteral("&Preview")});
+    EXPECT_EQ(menuTexts(frame->viewMenu()), QStringList{QStringLiteral("미리 보기(&P)")});
     EXPECT_EQ(menuTexts(frame->fileMenu()),
               (QStringList{QStringLiteral("그림 파일 가져오기(&I)"), QStringLiteral("Flash 무비 내보내기(&E)"),
                            QStringLiteral("-"), QStringLiteral("끝내기(&X)")}));

@@ -354,9 +354,9 @@ TEST_F(PreviewTest, TheStatusBarFiguresMatchAnExport)
         EXPECT_EQ(count.jpegBytes, book.jpegBytes);
         EXPECT_EQ(count.skipped, book.skipped);
         const QString text = frame->bookText();
-        EXPECT_TRUE(text.contains(QStringLiteral("Pictures: 7"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Pages: %1").arg(book.pages))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Part movies: %1").arg(book.parts))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("그림: 7"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("쪽: %1").arg(book.pages))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("파트 무비: %1").arg(book.parts))) << text.toStdString();
     };
 
     ASSERT_TRUE(waitUntil([&] { return figures.figures().pictures == 7 && figures.figures().complete(); }));
@@ -380,7 +380,7 @@ TEST_F(PreviewTest, TheStatusBarFiguresMatchAnExport)
     // A change of the list counts again from the start, the pictures at once.
     frame->clipList()->clearAll();
     ASSERT_TRUE(waitUntil([&] { return figures.figures().pictures == 0; }));
-    EXPECT_EQ(frame->bookText(), QStringLiteral("Pictures: 0"));
+    EXPECT_EQ(frame->bookText(), QStringLiteral("그림: 0"));
     frame->clipList()->addFiles({paths[4]});
     ASSERT_TRUE(waitUntil([&] { return figures.figures().complete() && figures.figures().pictures == 1; }));
     EXPECT_EQ(figures.figures().pages, 2);
