@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     QApplication qtApplication(argc, argv);
-    pagrin::ExportProgressDialog::setWorkerFunction(pagrin::exportWorker);
+    pagrin::ExportProgressDialog::setWorkerFunction(pagrin::exportMovies);
 
     pagrin::Application application;
     application.start();
