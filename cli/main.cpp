@@ -95,9 +95,11 @@ int main(int argc, char** argv)
     // depth first, the list-full message once.
     ClipList clips;
     bool listFull = false;
-    ClipAdder adder(clips, cli.options.maxClipCount, [&](const std::string& message) {
+    // The adder's own message is the window's; the command line says it in
+    // its own words.
+    ClipAdder adder(clips, cli.options.maxClipCount, [&](const std::string&) {
         listFull = true;
-        std::fprintf(stderr, "pagrin-cli: %s (--max-clips %d)\n", message.c_str(),
+        std::fprintf(stderr, "pagrin-cli: the list is full: only the first %d pictures are taken (--max-clips)\n",
                      cli.options.maxClipCount);
     });
     int32_t insertPos = -1;

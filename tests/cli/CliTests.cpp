@@ -180,6 +180,18 @@ TEST_F(CliTest, FailuresNameThePathAndTheSystemsReason)
     }
 }
 
+TEST_F(CliTest, AFullListIsToldInEnglish)
+{
+    const std::string a = picture("a.bmp"), b = picture("b.bmp");
+    const Result r = runCli({"--max-clips", "1", "-o", dir.file("book.swf"), a, b});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("pagrin-cli: the list is full: only the first 1 pictures are taken (--max-clips)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(hasHangul(r.err)) << r.err;
+    EXPECT_TRUE(hasHangul("목록에 파일이 너무 많습니다.")) << "the check itself";
+}
+
 // A skipped picture is told once, as it is met: not again in the summary,
 // and with --quiet too.
 TEST_F(CliTest, EachSkippedPictureIsPrintedOnce)
