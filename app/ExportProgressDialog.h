@@ -85,7 +85,7 @@ private:
     ExportJob* job_ = nullptr;
     WorkerFunction worker_;
     QFutureWatcher<ExportResult> watcher_;
-    ExportResult result_;
+    ExportResult result_ = ExportResult::cancelled();  // until an export has ended
     std::vector<SkippedPicture> skipped_;
     bool started_ = false;
     bool cancelled_ = false;  // the user asked to stop

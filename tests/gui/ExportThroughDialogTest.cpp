@@ -21,38 +21,52 @@
 namespace pagrin::test {
 namespace {
 
+// Lets the export go on once the test opens it.
+class Release {
+public:
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
 // Hands every call on to the dialog, and after the first converted clip holds
 // the export until the test lets it go: a cancel in the middle, every time.
 class HoldAfterFirstClip : public ExportListener {
 public:
-    explicit HoldAfterFirstClip(ExportListener& dialog) : dialog_(dialog) {}
+    HoldAfterFirstClip(ExportListener& dialog, Release& release)
+        : dialog_(dialog)
+        , release_(release)
+    {
+    }
 
     void clipConverted(const std::string& name) override
     {
         dialog_.clipConverted(name);
-        if (++converted_ == 1) {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return free_; });
-        }
+        if (++converted_ == 1)
+            release_.wait();
     }
     void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override
     {
         dialog_.clipSkipped(index, name, reason);
     }
 
-    void release()
-    {
-        std::lock_guard lock(mutex_);
-        free_ = true;
-        released_.notify_all();
-    }
-
 private:
     ExportListener& dialog_;
+    Release& release_;
     int converted_ = 0;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool free_ = false;
 };
 
 class ExportThroughDialogTest : public ::testing::Test {
@@ -127,26 +141,26 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
 {
     for (int i = 0; i < 4; ++i)
         addClip(picture(QStringLiteral("p%1.png").arg(i), QSize(200, 300), Qt::white));
-    std::unique_ptr<HoldAfterFirstClip> hold;
-    ExportProgressDialog::setWorkerFunction([&hold](ExportJob& job) {
+    Release release;
+    ExportProgressDialog::setWorkerFunction([&release](ExportJob& job) {
         ExportListener* dialog = job.listener;
-        job.listener = hold.get();
+        HoldAfterFirstClip hold(*dialog, release);
+        job.listener = &hold;
         ExportResult result = exportMovies(job);
         job.listener = dialog;
         return result;
     });
-    whenModalShows([&hold](QWidget* widget) {
+    whenModalShows([&release](QWidget* widget) {
         auto* dialog = qobject_cast<ExportProgressDialog*>(widget);
         ASSERT_NE(dialog, nullptr);
-        hold = std::make_unique<HoldAfterFirstClip>(*dialog);
         // Cancel as soon as the first clip shows, then let the export go on.
         auto* poll = new QTimer(dialog);
-        QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, &hold] {
+        QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, &release] {
             if (dialog->statusText().isEmpty())
                 return;
             poll->stop();
             dialog->reject();
-            hold->release();
+            release.open();
         });
         poll->start(2);
     });
