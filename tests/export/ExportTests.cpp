@@ -306,6 +306,11 @@ struct FailureCase {
     int wholeParts;    // part movies 1..n that must be there, whole
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 std::string threeClips(ExportTest& t, ClipList& clips)
 {
     addClips(clips, {t.picture("a.bmp", 300, 400), t.picture("b.bmp", 300, 400), t.picture("c.bmp", 300, 400)});
