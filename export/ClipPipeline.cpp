@@ -21,7 +21,7 @@ PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
 {
     PreparedClip clip;
     if (!pages_->preparePages(path, static_cast<ImageFormat>(format), options)) {
-        clip.reason = pages_->lastError();
+        clip.reason = skipReasonFor(path, pages_->lastError());
         return clip;
     }
     // A page the library cannot encode fails the preparation: the whole clip
@@ -90,7 +90,7 @@ PreparedClip ClipPipeline::prepareAt(ClipPreparer& preparer, int32_t index)
         return preparer.prepare(clip->path, static_cast<int32_t>(clip->format), options_);
     } catch (const std::bad_alloc&) {
         PreparedClip failed;
-        failed.reason = "not enough memory for this picture";
+        failed.reason.kind = SkipKind::OutOfMemory;
         return failed;
     }
 }

@@ -4,6 +4,7 @@
 // come out the same whatever the number of threads.
 
 #include "core/ExportOptions.h"
+#include "export/SkipReason.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -22,7 +23,7 @@ class PagePreparer;
 // One clip made ready for a part movie.
 struct PreparedClip {
     bool usable = false;                         // false: the clip is skipped
-    std::string reason;                          // why not, when known
+    SkipReason reason;                           // why not
     int32_t displayWidth = 0;                    // page rectangle, pixels
     int32_t displayHeight = 0;
     std::vector<std::vector<uint8_t>> pages;     // abbreviated JPEG streams, in showing order

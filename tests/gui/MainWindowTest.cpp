@@ -214,10 +214,7 @@ TEST_F(MainWindowTest, ExportHandsTheChosenPathToTheExport)
         seen.baseName = job.baseName;
         seen.clipCount = job.clipCount;
         seen.options = job.options;
-        job.listener->exportEnded(true);
-        while (job.running.load() == 1)
-            QThread::msleep(1);
-        return 0;
+        return ExportResult::done();
     });
     frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("ab")); });
     run(Command::Import);

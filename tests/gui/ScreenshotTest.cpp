@@ -18,9 +18,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
-#include <QThread>
 
-#include <atomic>
+#include <future>
 
 namespace pagrin::test {
 namespace {
@@ -126,16 +125,15 @@ TEST_F(Screenshots, ExportDialog)
     ExportJob job;
     job.clips = &clips;
     job.clipCount = clips.count();
-    std::atomic<int> converted{0};
-    ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
+    std::promise<void> released;
+    std::shared_future<void> release = released.get_future().share();
+    ExportProgressDialog::setWorkerFunction([release](ExportJob& j) {
         for (int i = 0; i < 5; ++i) {
             j.currentClip = i;
             j.listener->clipConverted(j.clips->clipAt(i)->name);
         }
-        converted = 5;
-        while (j.running.load() == 1)
-            QThread::msleep(1);
-        return 0;
+        release.wait();
+        return ExportResult::cancelled();
     });
     ExportProgressDialog dialog;
     job.listener = &dialog;
@@ -145,6 +143,8 @@ TEST_F(Screenshots, ExportDialog)
     waitUntil([] { return false; }, 350);  // a few frames into the animation
     save(dialog, QStringLiteral("export-dialog.png"));
     dialog.reject();
+    released.set_value();
+    waitUntil([&] { return !dialog.isVisible(); });
     ExportProgressDialog::setWorkerFunction(nullptr);
 }
 
