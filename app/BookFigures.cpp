@@ -26,7 +26,7 @@ namespace {
 class PartTally {
 public:
     PartTally(const ExportOptions& options, int32_t clipCount)
-        : limit_(uint64_t(std::max(options.maxPartSize, 0))), clipCount_(clipCount), part_(PartMovie::start())
+        : limit_(uint64_t(std::max(options.maxPartSize, 0))), clipCount_(clipCount), part_(startPart())
     {
     }
 
@@ -47,10 +47,16 @@ public:
     }
 
 private:
+    static std::unique_ptr<PartMovie> startPart()
+    {
+        TemplateFault fault = TemplateFault::None;
+        return PartMovie::start(fault);
+    }
+
     void closePart()
     {
         ++closed_;
-        part_ = PartMovie::start();
+        part_ = startPart();
     }
 
     const uint64_t limit_;

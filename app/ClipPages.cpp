@@ -13,9 +13,9 @@ PreparedClip prepareClipPages(ClipPreparer& preparer, const Clip& clip, const Ex
     try {
         return preparer.prepare(clip.path, static_cast<int32_t>(clip.format), options);
     } catch (const std::bad_alloc&) {
-        // The same words as the export's, which skips the clip for it.
+        // The export skips the clip for the same reason.
         PreparedClip failed;
-        failed.reason = "not enough memory for this picture";
+        failed.reason.kind = SkipKind::OutOfMemory;
         return failed;
     }
 }

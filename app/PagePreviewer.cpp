@@ -1,5 +1,7 @@
 #include "app/PagePreviewer.h"
 
+#include "app/ExportMessages.h"
+
 #include "app/ClipPages.h"
 #include "app/LatestJobThread.h"
 #include "export/ClipPipeline.h"
@@ -86,13 +88,13 @@ void PagePreviewer::startWork(const Clip& clip)
         auto preview = std::make_shared<PagePreview>();
         preview->clipId = clip.id;
         preview->usable = prepared.usable;
-        preview->reason = QString::fromStdString(prepared.reason);
+        preview->reason = ExportMessages::skipReason(prepared.reason);
         for (const std::vector<uint8_t>& stream : prepared.pages) {
             preview->pages.push_back(decodePageStream(stream));
             preview->jpegBytes.push_back(qsizetype(stream.size()));
             if (preview->pages.back().isNull()) {
                 preview->usable = false;
-                preview->reason = QStringLiteral("a page of this picture could not be decoded again");
+                preview->reason = tr("A page of this picture cannot be decoded again.");
             }
         }
         if (hook)

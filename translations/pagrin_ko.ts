@@ -35,6 +35,69 @@
     </message>
 </context>
 <context>
+    <name>ExportMessages</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>파일을 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The file is too large.</source>
+        <translation>파일이 너무 큽니다.</translation>
+    </message>
+    <message>
+        <source>The file is not a picture or is damaged.</source>
+        <translation>그림 파일이 아니거나 손상되었습니다.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory.</source>
+        <translation>메모리가 부족합니다.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Exporting the Flash movie failed.</source>
+        <translation>Flash Movie 로 내보내기에 실패 했습니다.</translation>
+    </message>
+    <message>
+        <source>part</source>
+        <translation>파트</translation>
+    </message>
+    <message>
+        <source>index</source>
+        <translation>인덱스</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder to put the files in.</source>
+        <translation>파일을 넣을 폴더를 만들 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The program has no %1 template.</source>
+        <translation>프로그램에 %1 템플릿이 없습니다.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s %1 template is damaged.</source>
+        <translation>프로그램의 %1 템플릿이 손상되었습니다.</translation>
+    </message>
+    <message>
+        <source>There is no picture that can be exported.</source>
+        <translation>내보낼 수 있는 그림이 없습니다.</translation>
+    </message>
+    <message>
+        <source>Skipped %1 pictures.</source>
+        <translation>그림 %1개를 건너뛰었습니다.</translation>
+    </message>
+    <message>
+        <source>The skipped pictures are not in the movies.</source>
+        <translation>건너뛴 그림은 무비에 들어가지 않았습니다.</translation>
+    </message>
+</context>
+<context>
     <name>ExportProgressDialog</name>
     <message>
         <source>Export Flash Movie</source>
@@ -131,10 +194,6 @@
 </context>
 <context>
     <name>pagrin::ExportProgressDialog</name>
-    <message>
-        <source>Exporting the Flash movie failed.</source>
-        <translation>Flash Movie 로 내보내기에 실패 했습니다.</translation>
-    </message>
     <message>
         <source>%1% done</source>
         <translation>%1% 완료</translation>
@@ -306,6 +365,13 @@
     </message>
 </context>
 <context>
+    <name>pagrin::PagePreviewer</name>
+    <message>
+        <source>A page of this picture cannot be decoded again.</source>
+        <translation>이 그림의 쪽을 다시 풀 수 없습니다.</translation>
+    </message>
+</context>
+<context>
     <name>pagrin::PreviewPane</name>
     <message>
         <source>Select a picture to see its pages as the player will show them.</source>
@@ -333,10 +399,6 @@
     <message>
         <source>There are too many files in the list.</source>
         <translation>목록에 파일이 너무 많습니다.</translation>
-    </message>
-    <message>
-        <source>Cannot create the folder to put the files in.</source>
-        <translation>파일을 넣을 폴더를 만들 수 없습니다.</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "GuiTestSupport.h"
 #include "TestPictures.h"
 
+#include "app/ExportMessages.h"
 #include "app/BookFigures.h"
 #include "app/ClipListView.h"
 #include "app/MainWindow.h"
@@ -116,7 +117,7 @@ TEST_F(PreviewTest, PanePixelsAreThoseOfTheExportedPages)
         const std::string target = folder.file("book" + std::to_string(n) + ".swf");
         ExportRun run;
         runExport(run, clips(), target, options);
-        ASSERT_TRUE(run.listener.succeeded);
+        ASSERT_EQ(run.result.status, ExportStatus::Done);
         const SwfFile part = readMovie(folder.file("book" + std::to_string(n) + "_files/1.swf"));
         const SwfFileTag* tables = part.findTag(tagJpegTables);
         ASSERT_NE(tables, nullptr);
@@ -257,9 +258,8 @@ TEST_F(PreviewTest, APictureTheExportLeavesOutShowsTheExportsReason)
     ClipPreparer preparer;
     const PreparedClip exported = preparer.prepare(path, int32_t(clips().clipAt(0)->format), options);
     ASSERT_FALSE(exported.usable);
-    ASSERT_FALSE(exported.reason.empty());
     EXPECT_FALSE(pane().shownPreview()->usable);
-    EXPECT_TRUE(pane().messageText().contains(QString::fromStdString(exported.reason)))
+    EXPECT_TRUE(pane().messageText().contains(ExportMessages::skipReason(exported.reason)))
         << pane().messageText().toStdString();
     EXPECT_TRUE(pane().pageViews().empty());
 }
@@ -335,7 +335,7 @@ TEST_F(PreviewTest, TheStatusBarFiguresMatchAnExport)
         const std::string name = "book" + std::to_string(++exports);
         ExportRun run;
         runExport(run, clips(), folder.file(name + ".swf"), options);
-        EXPECT_TRUE(run.listener.succeeded);
+        EXPECT_EQ(run.result.status, ExportStatus::Done);
         const auto partPath = [&](int n) { return folder.file(name + "_files/" + std::to_string(n) + ".swf"); };
         while (std::filesystem::exists(partPath(book.parts + 1))) {
             ++book.parts;
