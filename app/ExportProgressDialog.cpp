@@ -5,28 +5,19 @@
 #include "core/ClipList.h"
 #include "ui_ExportProgressDialog.h"
 
-#include <QEventLoop>
-#include <QPointer>
 #include <QShowEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <chrono>
-#include <future>
-#include <system_error>
 #include <utility>
 
 namespace pagrin {
 
 namespace {
 
-// Without an export engine every export ends at once as a failure, in the
-// manner of the real worker: it reports, then waits to be released.
-int unavailableWorker(ExportJob& job)
+// Without an export engine every export ends at once as a failure.
+ExportResult unavailableWorker(ExportJob&)
 {
-    if (job.listener)
-        job.listener->exportEnded(false);
-    while (job.running.load() == 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return 0;
+    return ExportResult::failed(ExportFailure::None);
 }
 
 ExportProgressDialog::WorkerFunction& installedWorker()
@@ -61,10 +52,22 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
     ExportProgressDialog dialog(owner);
     job.listener = &dialog;
     dialog.setJob(&job);
-    if (dialog.exec() == QDialog::Accepted)
+    dialog.exec();
+
+    // The export's own end decides, not the way the dialog closed: a cancel
+    // that came after the last clip leaves a whole, written export.
+    const ExportResult& result = dialog.exportResult();
+    switch (result.status) {
+    case ExportStatus::Done:
+        if (!dialog.skippedPictures().empty())
+            showWarning(owner, ExportMessages::skipped(dialog.skippedPictures()));
         return true;
-    if (job.cancelled.load() == 0)
-        showWarning(owner, tr("Exporting the Flash movie failed."));
+    case ExportStatus::Cancelled:
+        return false;
+    case ExportStatus::Failed:
+        showWarning(owner, ExportMessages::failure(result, dialog.skippedPictures()));
+        return false;
+    }
     return false;
 }
 
@@ -77,18 +80,18 @@ ExportProgressDialog::ExportProgressDialog(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &ExportProgressDialog::reject);
+    connect(&watcher_, &QFutureWatcher<ExportResult>::finished, this, &ExportProgressDialog::onWorkerEnded);
     fixDialogSize(*this, dialogUnits(200, 100));
 }
 
 ExportProgressDialog::~ExportProgressDialog()
 {
-    // Only reached with a live worker if the dialog never closed; the worker
-    // must not outlive the job it reads.
-    if (thread_.joinable()) {
-        abandoned_ = true;
+    // Only reached with a running export if the dialog never closed; the
+    // export must not outlive the job it reads, nor call this dialog.
+    if (watcher_.isRunning()) {
         if (job_)
-            job_->running = 0;
-        thread_.join();
+            job_->cancelRequested = true;
+        watcher_.waitForFinished();
     }
 }
 
@@ -124,19 +127,22 @@ void ExportProgressDialog::resetProgress()
 void ExportProgressDialog::startWorker()
 {
     if (!job_) {
-        QMetaObject::invokeMethod(this, &ExportProgressDialog::reject, Qt::QueuedConnection);
+        result_ = ExportResult::failed(ExportFailure::None);
+        QMetaObject::invokeMethod(this, [this] { QDialog::done(QDialog::Rejected); }, Qt::QueuedConnection);
         return;
     }
-    try {
-        thread_ = std::thread([this] {
-            worker_(*job_);
-            workerDone_ = true;
-            QMetaObject::invokeMethod(this, [this] { emit workerEnded(); }, Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
-        // No thread, no export: the dialog closes as after a failed export.
-        QMetaObject::invokeMethod(this, &ExportProgressDialog::reject, Qt::QueuedConnection);
-    }
+    if (cancelled_)
+        job_->cancelRequested = true;
+    watcher_.setFuture(QtConcurrent::run([worker = worker_, job = job_] { return worker(*job); }));
+}
+
+void ExportProgressDialog::onWorkerEnded()
+{
+    result_ = watcher_.result();
+    // The user's cancel wins in how the dialog closes, even when the export
+    // got to its end first.
+    const bool ok = result_.ok() && !cancelled_;
+    QDialog::done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void ExportProgressDialog::clipConverted(const std::string& name)
@@ -149,29 +155,11 @@ void ExportProgressDialog::clipConverted(const std::string& name)
                               Qt::QueuedConnection);
 }
 
-void ExportProgressDialog::exportEnded(bool succeeded)
+void ExportProgressDialog::clipSkipped(int32_t, const std::string& name, const SkipReason& reason)
 {
+    SkippedPicture picture{QString::fromStdString(name), reason};
     QMetaObject::invokeMethod(
-        this, [this, succeeded] { succeeded ? accept() : reject(); }, Qt::QueuedConnection);
-}
-
-void ExportProgressDialog::showMessage(const std::string& text)
-{
-    // The box is shown by the window's thread while this one waits; the wait
-    // gives up if the dialog is going away, so it can never hold the worker.
-    auto shown = std::make_shared<std::promise<void>>();
-    std::future<void> seen = shown->get_future();
-    QMetaObject::invokeMethod(
-        this,
-        [this, shown, text] {
-            showWarning(this, engineText(text));
-            shown->set_value();
-        },
-        Qt::QueuedConnection);
-    while (seen.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        if (abandoned_)
-            return;
-    }
+        this, [this, picture = std::move(picture)] { skipped_.push_back(picture); }, Qt::QueuedConnection);
 }
 
 void ExportProgressDialog::onProgress(int currentClip, const QString& name)
@@ -192,35 +180,18 @@ void ExportProgressDialog::showTexts()
 
 void ExportProgressDialog::accept()
 {
-    if (!closing_)
-        closeAfterWorker(QDialog::Accepted);
+    // Enter and the like must not close the dialog under a running export.
 }
 
 void ExportProgressDialog::reject()
 {
-    if (!closing_)
-        closeAfterWorker(QDialog::Rejected);
-}
-
-void ExportProgressDialog::closeAfterWorker(DialogCode result)
-{
-    // Whatever arrives while the worker is awaited (a second click, the
-    // worker's own end) finds the dialog closing and is passed over.
-    closing_ = true;
+    cancelled_ = true;
     if (job_)
-        job_->running = 0;
-    if (thread_.joinable()) {
-        if (!workerDone_) {
-            // The worker stops at its next look at `running`; until then the
-            // dialog goes on painting and showing the worker's messages.
-            QEventLoop waiting;
-            connect(this, &ExportProgressDialog::workerEnded, &waiting, &QEventLoop::quit);
-            if (!workerDone_)
-                waiting.exec();
-        }
-        thread_.join();
-    }
-    QDialog::done(result);
+        job_->cancelRequested = true;
+    // Closed as soon as the export's end arrives; a dialog that never
+    // started one has nothing to wait for.
+    if (!started_ || !job_)
+        QDialog::done(QDialog::Rejected);
 }
 
 } // namespace pagrin

@@ -1,19 +1,21 @@
 #pragma once
 // The export progress dialog and runExport, which shows it. The dialog runs
-// the export worker on a thread of its own and hears from it through queued
-// calls; it closes only after the worker has ended.
+// the export on a thread of the pool (QtConcurrent), hears from it through
+// queued calls, and closes when the export's end arrives as a signal: never
+// before the export has ended.
 
+#include "app/ExportMessages.h"
 #include "core/ExportOptions.h"
 #include "export/ExportJob.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace Ui {
 class ExportProgressDialog;
@@ -27,22 +29,23 @@ class ExportProgressDialog : public QDialog, public ExportListener {
     Q_OBJECT
 
 public:
-    // The procedure run on the worker thread: exportWorker in the program,
+    // What runs the export on the pool's thread: exportMovies in the program,
     // something smaller in tests. Until one is set, every export fails.
-    using WorkerFunction = std::function<int(ExportJob&)>;
+    using WorkerFunction = std::function<ExportResult(ExportJob&)>;
     static WorkerFunction setWorkerFunction(WorkerFunction worker);  // returns the one before
 
     // The Export command: exports `clips` to `path` with the dialog, then
-    // shows the failure message unless the user cancelled. Nothing happens
-    // for an empty list or a path without folder or base name. True when the
-    // index movie was written.
+    // shows how it ended: nothing after a cancel or a clean success; the
+    // skipped pictures after a success that skipped some; the failure with
+    // its cause. Nothing happens for an empty list or a path without folder
+    // or base name. True when the index movie was written.
     static bool runExport(const ClipList& clips, const ExportOptions& options, const QString& path,
                           QWidget* owner);
 
     explicit ExportProgressDialog(QWidget* owner = nullptr);
     ~ExportProgressDialog() override;
 
-    // Set before the dialog is shown; the worker starts when it first shows.
+    // Set before the dialog is shown; the export starts when it first shows.
     void setJob(ExportJob* job) { job_ = job; }
 
     QString statusText() const { return status_; }
@@ -50,20 +53,21 @@ public:
     int progressValue() const;
     int progressMaximum() const;
 
-    // ExportListener: called on the worker thread, handed on to this one.
+    // How the export ended (once the dialog has closed), and the pictures
+    // it skipped on the way, in list order.
+    const ExportResult& exportResult() const { return result_; }
+    const std::vector<SkippedPicture>& skippedPictures() const { return skipped_; }
+
+    // ExportListener: called on the export's thread, handed on to this one.
     void clipConverted(const std::string& name) override;
-    void exportEnded(bool succeeded) override;
-    void showMessage(const std::string& text) override;
+    void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override;
 
 public slots:
-    // The worker's success, and every way out (the worker's failure, the
-    // "Cancel" button, Escape, the close box): both stop the worker, wait for
-    // its end with the dialog still painted, then close.
+    // Only the export's end closes the dialog with OK.
     void accept() override;
+    // The "Cancel" button, Escape, the close box: asks the export to stop; the
+    // dialog stays, painted and answering, until the export has ended.
     void reject() override;
-
-signals:
-    void workerEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,20 +75,20 @@ protected:
 private:
     void resetProgress();
     void startWorker();
+    void onWorkerEnded();
     void onProgress(int currentClip, const QString& name);
     void showTexts();
-    void closeAfterWorker(DialogCode result);
 
     std::unique_ptr<Ui::ExportProgressDialog> ui_;
     QString status_;
     QString percent_;
     ExportJob* job_ = nullptr;
-    std::thread thread_;
     WorkerFunction worker_;
-    std::atomic<bool> workerDone_{false};
-    std::atomic<bool> abandoned_{false};  // the dialog is going away: stop waiting for it
+    QFutureWatcher<ExportResult> watcher_;
+    ExportResult result_ = ExportResult::cancelled();  // until an export has ended
+    std::vector<SkippedPicture> skipped_;
     bool started_ = false;
-    bool closing_ = false;
+    bool cancelled_ = false;  // the user asked to stop
 };
 
 } // namespace pagrin

@@ -2,18 +2,24 @@
 
 #include "app/AboutDialog.h"
 #include "app/AppIcon.h"
+#include "app/BookFigures.h"
 #include "app/ClipListView.h"
 #include "app/ExportProgressDialog.h"
 #include "app/FileDialogs.h"
 #include "app/MessageBox.h"
 #include "app/OptionsDialog.h"
+#include "app/PreviewPane.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace pagrin {
 
@@ -40,6 +46,7 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     statusBar()->setSizeGripEnabled(true);
 
     buildMenu();
+    buildPreview();
     connect(clipList_, &ClipListView::clipsChanged, this, &MainWindow::updateCommands);
     connect(clipList_, &ClipListView::warningRaised, this, &MainWindow::onWarning);
     updateCommands();
@@ -152,7 +159,8 @@ void MainWindow::onClearList()
 void MainWindow::onOptions()
 {
     OptionsDialog dialog(options_, this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        onOptionsChanged();
 }
 
 void MainWindow::onAbout()
@@ -204,7 +212,123 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     const QRect outer = frameGeometry();
     state_.geometry = {outer.x(), outer.y(), outer.width(), outer.height()};
+    recordPreviewState();
+    bookFigures_->stop();
     QMainWindow::closeEvent(event);
+}
+
+// ------------------------------------------------------------ preview and book
+
+void MainWindow::buildPreview()
+{
+    // The list stays the central widget's first part and keeps the focus;
+    // the pane beside it keeps its width when the window is resized.
+    takeCentralWidget();
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    splitter_->setChildrenCollapsible(false);
+    preview_ = new PreviewPane(options_, splitter_);
+    preview_->setObjectName(QStringLiteral("previewPane"));
+    splitter_->addWidget(clipList_);
+    splitter_->addWidget(preview_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    setCentralWidget(splitter_);
+
+    viewMenu_ = new QMenu(tr("&View"), this);
+    menuBar()->insertMenu(toolsMenu_->menuAction(), viewMenu_);
+    previewAction_ = new QAction(tr("&Preview"), this);
+    previewAction_->setObjectName(QStringLiteral("previewAction"));
+    previewAction_->setStatusTip(tr("Shows or hides the pages of the selected picture as the book holds them."));
+    previewAction_->setCheckable(true);
+    viewMenu_->addAction(previewAction_);
+    connect(previewAction_, &QAction::toggled, this, [this](bool on) {
+        preview_->setVisible(on);
+        updatePreview();
+    });
+
+    const QItemSelectionModel* selection = clipList_->selectionModel();
+    connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindow::updatePreview);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &MainWindow::updatePreview);
+
+    bookFigures_ = new BookFigures(this);
+    bookText_ = new QLabel(this);
+    bookText_->setObjectName(QStringLiteral("bookText"));
+    statusBar()->addPermanentWidget(bookText_);
+    connect(bookFigures_, &BookFigures::changed, this, [this] { bookText_->setText(bookFigures_->text()); });
+    bookCountTimer_ = new QTimer(this);
+    bookCountTimer_->setSingleShot(true);
+    bookCountTimer_->setInterval(0);
+    connect(bookCountTimer_, &QTimer::timeout, this,
+            [this] { bookFigures_->count(clipList_->clips(), options_); });
+
+    // Every edit of the list, whatever made it, reaches the model.
+    const QAbstractItemModel* model = clipList_->model();
+    const auto listReordered = [this] {
+        countBookSoon();
+        updatePreview();
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, listReordered);
+    connect(model, &QAbstractItemModel::layoutChanged, this, listReordered);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MainWindow::countBookSoon);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::countBookSoon);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &MainWindow::countBookSoon);
+    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::countBookSoon);
+
+    restorePreviewState();
+    bookFigures_->count(clipList_->clips(), options_);
+    updatePreview();
+}
+
+void MainWindow::restorePreviewState()
+{
+    const int width = state_.previewWidth > 0 ? state_.previewWidth : preview_->sizeHint().width();
+    splitter_->setSizes({std::max(1, state_.geometry.width - width), width});
+    preview_->setVisible(state_.previewVisible);
+    previewAction_->setChecked(state_.previewVisible);
+}
+
+void MainWindow::recordPreviewState()
+{
+    state_.previewVisible = !preview_->isHidden();
+    if (state_.previewVisible)
+        state_.previewWidth = splitter_->sizes().value(1, state_.previewWidth);
+}
+
+QString MainWindow::bookText() const
+{
+    return bookText_->text();
+}
+
+void MainWindow::updatePreview()
+{
+    if (preview_->isHidden()) {
+        preview_->showClip(nullptr);
+        return;
+    }
+    // The caret's picture when it is selected, else the first one selected.
+    const QItemSelectionModel* selection = clipList_->selectionModel();
+    int row = -1;
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isSelected(current)) {
+        row = current.row();
+    } else {
+        const QModelIndexList rows = selection->selectedRows();
+        for (const QModelIndex& index : rows)
+            row = row < 0 ? index.row() : std::min(row, index.row());
+    }
+    preview_->showClip(clipList_->clips().clipAt(row));
+}
+
+void MainWindow::countBookSoon()
+{
+    bookCountTimer_->start();
+}
+
+void MainWindow::onOptionsChanged()
+{
+    preview_->optionsChanged();
+    countBookSoon();
 }
 
 } // namespace pagrin

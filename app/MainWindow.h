@@ -2,7 +2,9 @@
 // The main window: the menu bar, the clip list filling the client area and a
 // status bar with one message pane ("Ready", or the prompt of the highlighted
 // command). The menu commands act through the clip list; the window opens
-// the dialogs and starts the export.
+// the dialogs and starts the export. Beside the list, in a splitter, the
+// preview of the selected picture; at the status bar's right, the figures of
+// the book.
 
 #include "core/ExportOptions.h"
 
@@ -16,10 +18,14 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QSplitter;
+class QTimer;
 
 namespace pagrin {
 
+class BookFigures;
 class ClipListView;
+class PreviewPane;
 
 // The commands of the menu.
 enum class Command {
@@ -50,6 +56,15 @@ public:
     // The text of the status bar's message pane as shown now.
     QString statusText() const;
 
+    // The preview of the selected picture beside the list, the command that
+    // shows or hides it, and the figures of the book in the status bar.
+    QSplitter* splitter() const { return splitter_; }
+    PreviewPane* previewPane() const { return preview_; }
+    QAction* previewAction() const { return previewAction_; }
+    QMenu* viewMenu() const { return viewMenu_; }
+    BookFigures* bookFigures() const { return bookFigures_; }
+    QString bookText() const;
+
     // The file dialogs of Import and Export; tests answer in their place.
     using ChooseFiles = std::function<QStringList(QWidget*)>;
     using ChooseFile = std::function<QString(QWidget*)>;
@@ -79,6 +94,13 @@ private:
     void onAbout();
     void onWarning(const QString& text);
 
+    void buildPreview();
+    void restorePreviewState();
+    void recordPreviewState();
+    void updatePreview();
+    void countBookSoon();
+    void onOptionsChanged();
+
     AppState& state_;
     ExportOptions& options_;
     ClipListView* clipList_;
@@ -91,6 +113,14 @@ private:
     ChooseFile chooseExport_;
     bool sizeSettled_ = false;
     QElapsedTimer shownAt_;
+
+    QSplitter* splitter_ = nullptr;
+    PreviewPane* preview_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QAction* previewAction_ = nullptr;
+    BookFigures* bookFigures_ = nullptr;
+    QLabel* bookText_ = nullptr;
+    QTimer* bookCountTimer_ = nullptr;  // one count for a burst of list edits
 };
 
 } // namespace pagrin

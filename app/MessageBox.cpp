@@ -3,6 +3,7 @@
 #include "core/ClipList.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <utility>
@@ -25,21 +26,32 @@ struct EngineText {
 };
 const EngineText engineTexts[] = {
     {listFullMessage, QT_TRANSLATE_NOOP("pagrin::engine", "There are too many files in the list.")},
-    {"파일을 넣을 폴더를 만들 수 없습니다.",
-     QT_TRANSLATE_NOOP("pagrin::engine", "Cannot create the folder to put the files in.")},
 };
 
 } // namespace
 
 void showWarning(QWidget* parent, const QString& text)
 {
+    showWarning(parent, Warning{text, QString(), QString()});
+}
+
+void showWarning(QWidget* parent, const Warning& warning)
+{
     if (const WarningSink& sink = currentSink()) {
-        sink(parent, text);
+        sink(parent, warning);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("pagrin", "Pagrin"), text,
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("pagrin", "Pagrin"), warning.text,
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    if (!warning.informative.isEmpty()) {
+        box.setInformativeText(warning.informative);
+        // Paths and the system's words are shown as they are, never as markup.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
+    if (!warning.details.isEmpty())
+        box.setDetailedText(warning.details);
     box.exec();
 }
 

@@ -11,11 +11,20 @@ class QWidget;
 
 namespace pagrin {
 
+// A message: its text, a line under it that says more (the cause: a path and
+// the system's reason), and details the user may unfold (a list).
+struct Warning {
+    QString text;
+    QString informative;
+    QString details;
+};
+
 void showWarning(QWidget* parent, const QString& text);
+void showWarning(QWidget* parent, const Warning& warning);
 
 // Replaces the message box (an empty sink brings the box back); returns the
 // sink that was in place.
-using WarningSink = std::function<void(QWidget* parent, const QString& text)>;
+using WarningSink = std::function<void(QWidget* parent, const Warning& warning)>;
 WarningSink setWarningSink(WarningSink sink);
 
 // A text the engine hands up (UTF-8), in the window's language like every

@@ -232,6 +232,9 @@ void loadSettings(AppState& state, ExportOptions& options)
     geometry.width = readInt(settings, stateKey("cx"), stateDefaults.geometry.width);
     geometry.height = readInt(settings, stateKey("cy"), stateDefaults.geometry.height);
     state.autoSort = readSwitch(settings, stateKey("autoSort"), stateDefaults.autoSort, SwitchRule::nonZero);
+    state.previewVisible =
+        readSwitch(settings, stateKey("previewVisible"), stateDefaults.previewVisible, SwitchRule::nonZero);
+    state.previewWidth = readInt(settings, stateKey("previewWidth"), stateDefaults.previewWidth);
 
     options.imageAutoPaging = readSwitch(settings, optionsKey("imageAutoPaging"), optionDefaults.imageAutoPaging,
                                          SwitchRule::onlyOne);
@@ -270,6 +273,8 @@ bool saveState(const AppState& state, const ExportOptions& options)
         {stateKey("cx"), state.geometry.width},
         {stateKey("cy"), state.geometry.height},
         {stateKey("autoSort"), switchValue(state.autoSort)},
+        {stateKey("previewVisible"), switchValue(state.previewVisible)},
+        {stateKey("previewWidth"), state.previewWidth},
         {optionsKey("maxPartSize"), options.maxPartSize},
     });
 }

@@ -18,7 +18,8 @@ void setSettingsFilePath(const QString& path);  // empty: back to the default
 // so that every load sees the file as it is now). The window's width and
 // height are the keys "cx" and "cy" of "State". Of the switches, only 1
 // turns imageAutoPaging and imageAutoSizing on, while any value but 0 turns
-// imageLeftPageFirst and autoSort on; they are written as 1 or 0.
+// imageLeftPageFirst, autoSort and previewVisible on; they are written as 1
+// or 0. The preview pane's width is "previewWidth" of "State".
 void loadSettings(AppState& state, ExportOptions& options);
 
 // The options dialog's OK: the four picture keys of "Options", each as a
@@ -33,7 +34,7 @@ bool saveOptions(const ExportOptions& options);
 // missing), in the same way.
 bool saveNaturalSort(const ExportOptions& options);
 
-// Program exit: the five "State" keys and "Options"/maxPartSize, as above.
+// Program exit: the seven "State" keys and "Options"/maxPartSize, as above.
 // maxClipCount is never written.
 bool saveState(const AppState& state, const ExportOptions& options);
 

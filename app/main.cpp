@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     QApplication qtApplication(argc, argv);
     pagrin::installTranslations(qtApplication, QLocale::system());
-    pagrin::ExportProgressDialog::setWorkerFunction(pagrin::exportWorker);
+    pagrin::ExportProgressDialog::setWorkerFunction(pagrin::exportMovies);
 
     pagrin::Application application;
     application.start();

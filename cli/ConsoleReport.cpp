@@ -4,6 +4,64 @@
 
 namespace pagrin {
 
+namespace {
+
+std::string systemReason(const std::error_code& error)
+{
+    return error ? error.message() : std::string("unknown reason");
+}
+
+const char* templateName(TemplateId id)
+{
+    return id == TemplateId::Part ? "part" : "index";
+}
+
+} // namespace
+
+std::string failureText(const ExportResult& result)
+{
+    switch (result.failure) {
+    case ExportFailure::PartsFolder:
+        return "cannot make the folder " + result.path + ": " + systemReason(result.error);
+    case ExportFailure::PartMovie:
+    case ExportFailure::IndexMovie:
+        return "cannot write " + result.path + ": " + systemReason(result.error);
+    case ExportFailure::TemplateMissing:
+        return std::string("the ") + templateName(result.templateId) + " template is missing from the program";
+    case ExportFailure::TemplateBroken:
+        return std::string("the ") + templateName(result.templateId) + " template of the program is damaged";
+    case ExportFailure::NoPages:
+        return "none of the pictures could be used: " + result.path + " was not written";
+    case ExportFailure::None:
+        break;
+    }
+    return "the export failed";
+}
+
+std::string skipReasonText(const SkipReason& reason)
+{
+    std::string text;
+    switch (reason.kind) {
+    case SkipKind::CannotRead:
+        text = "cannot read the file";
+        break;
+    case SkipKind::TooLarge:
+        text = "the file is too large";
+        break;
+    case SkipKind::NotAPicture:
+        text = "not a picture, or a damaged one";
+        break;
+    case SkipKind::OutOfMemory:
+        text = "not enough memory";
+        break;
+    }
+    if (reason.error)
+        text += " (" + reason.error.message() + ")";
+    else if (!reason.detail.empty())
+        text += " (" + reason.detail + ")";
+    return text;
+}
+
 ConsoleReport::ConsoleReport(ExportJob& job, std::FILE* out, bool terminal, bool quiet)
     : job_(job), out_(out), terminal_(terminal), quiet_(quiet),
       start_(std::chrono::steady_clock::now())
@@ -59,30 +117,15 @@ void ConsoleReport::endBarLine()
     }
 }
 
-void ConsoleReport::exportEnded(bool succeeded)
+void ConsoleReport::clipSkipped(int32_t, const std::string& name, const SkipReason& reason)
 {
+    // Printed once, as it is met, in every mode: the bar's line is ended
+    // first, and the bar comes back with the next clip.
     std::lock_guard lock(mutex_);
-    ended_ = true;
-    succeeded_ = succeeded;
-    // The worker waits for this, as it waits for the dialog to close.
-    job_.running.store(0);
-}
-
-void ConsoleReport::showMessage(const std::string& text)
-{
-    std::lock_guard lock(mutex_);
+    ++skippedCount_;
     endBarLine();
-    std::fprintf(stderr, "pagrin-cli: %s\n", text.c_str());
-}
-
-void ConsoleReport::clipSkipped(int32_t index, const std::string& name, const std::string& reason)
-{
-    std::lock_guard lock(mutex_);
-    skipped_.push_back({name, reason});
-    if (quiet_ || terminal_)
-        return;
-    std::fprintf(out_, "clip %d of %d: %s skipped%s%s\n", index + 1, job_.clipCount,
-                 name.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+    std::fprintf(out_, "skipped: %s: %s\n", name.c_str(), skipReasonText(reason).c_str());
+    std::fflush(out_);
 }
 
 void ConsoleReport::partWritten(int32_t number, const std::string& path, uint64_t bytes)
@@ -95,23 +138,22 @@ void ConsoleReport::partWritten(int32_t number, const std::string& path, uint64_
                      static_cast<unsigned long long>(bytes));
 }
 
-void ConsoleReport::printSummary(bool succeeded, bool cancelled)
+void ConsoleReport::printEnd(const ExportResult& result)
 {
     std::lock_guard lock(mutex_);
     endBarLine();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    if (!quiet_ || !skipped_.empty()) {
-        for (const Skipped& s : skipped_)
-            std::fprintf(out_, "skipped: %s%s%s\n", s.name.c_str(), s.reason.empty() ? "" : ": ",
-                         s.reason.c_str());
+    if (!quiet_) {
+        const char* how = result.status == ExportStatus::Done        ? "done"
+                          : result.status == ExportStatus::Cancelled ? "cancelled"
+                                                                     : "failed";
+        std::fprintf(out_, "%s: %d pages in %d part movies, %llu bytes of parts, %d pictures skipped, %.1f s\n",
+                     how, job_.pageTotal.load(), partsWritten_, static_cast<unsigned long long>(bytesWritten_),
+                     skippedCount_, seconds);
     }
-    if (quiet_)
-        return;
-    std::fprintf(out_, "%s: %d pages in %d part movies, %llu bytes of parts, %zu pictures skipped, %.1f s\n",
-                 succeeded ? "done" : cancelled ? "cancelled" : "failed", job_.pageTotal.load(),
-                 partsWritten_, static_cast<unsigned long long>(bytesWritten_), skipped_.size(),
-                 seconds);
+    if (result.status == ExportStatus::Failed)
+        std::fprintf(out_, "pagrin-cli: %s\n", failureText(result).c_str());
     std::fflush(out_);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // What pagrin-cli tells the user while an export runs and when it ends:
-// a progress bar on a terminal, plain lines otherwise, and a summary.
+// a progress bar on a terminal, plain lines otherwise, each skipped picture
+// once as it is met, a summary, and the reason of a failure. English only:
+// the engine gives kinds, paths and the system's reasons, the sentences are
+// made here.
 
 #include "export/ExportJob.h"
 
@@ -9,32 +12,28 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace pagrin {
+
+// "cannot write PATH: REASON" and the like, without the program's name.
+std::string failureText(const ExportResult& result);
+
+// "cannot read the file (No such file or directory)" and the like.
+std::string skipReasonText(const SkipReason& reason);
 
 class ConsoleReport : public ExportListener {
 public:
     ConsoleReport(ExportJob& job, std::FILE* out, bool terminal, bool quiet);
 
     void clipConverted(const std::string& name) override;
-    void exportEnded(bool succeeded) override;
-    void showMessage(const std::string& text) override;
-    void clipSkipped(int32_t index, const std::string& name, const std::string& reason) override;
+    void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override;
     void partWritten(int32_t number, const std::string& path, uint64_t bytes) override;
 
-    // The lines printed after the job: pages, parts, bytes, skipped pictures, time.
-    void printSummary(bool succeeded, bool cancelled);
-
-    bool ended() const { return ended_; }
-    bool succeeded() const { return succeeded_; }
+    // The lines printed after the job: pages, parts, bytes, skipped pictures,
+    // time (not with --quiet), then the failure's reason.
+    void printEnd(const ExportResult& result);
 
 private:
-    struct Skipped {
-        std::string name;
-        std::string reason;
-    };
-
     void drawBar(const std::string& name);
     void endBarLine();
 
@@ -43,10 +42,8 @@ private:
     bool terminal_;
     bool quiet_;
     bool barShown_ = false;
-    bool ended_ = false;
-    bool succeeded_ = false;
     std::mutex mutex_;
-    std::vector<Skipped> skipped_;
+    int32_t skippedCount_ = 0;
     int32_t partsWritten_ = 0;
     uint64_t bytesWritten_ = 0;
     std::chrono::steady_clock::time_point start_;

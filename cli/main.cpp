@@ -5,15 +5,17 @@
 #include "cli/ConsoleReport.h"
 #include "core/ClipList.h"
 #include "export/ExportJob.h"
+#include "export/Folders.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,35 +25,37 @@
 
 namespace {
 
-// Ctrl+C clears the job's `running` as the dialog's Cancel does; the worker
-// stops at the next clip boundary. A lock-free atomic store is safe in a
-// signal handler.
-std::atomic<int32_t>* runningFlag = nullptr;
-
-extern "C" void onInterrupt(int)
-{
-    if (runningFlag)
-        runningFlag->store(0);
-}
-
 constexpr int exitDone = 0;
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 constexpr int exitCancelled = 130;
 
-// Ctrl+C between two books of --each, when no job is running.
-std::atomic<int32_t> interrupted{0};
+// The first Ctrl+C asks the export to stop, as the dialog's Cancel does: it
+// stops after the clip in hand. The second ends the program at once; the
+// files it leaves are whole all the same, since a movie gets its name only
+// once all of it is on disk. Only lock-free atomics and _exit here, which
+// are safe in a signal handler.
+std::atomic<std::atomic<bool>*> cancelFlag{nullptr};
+std::atomic<int> interrupts{0};
+// What the first interrupt prints (nothing with --quiet); set before the
+// handler is installed.
+std::string interruptNote;
 
-extern "C" void onInterruptBetweenBooks(int signal)
+extern "C" void onInterrupt(int)
 {
-    interrupted.store(1);
-    onInterrupt(signal);
+    if (interrupts.fetch_add(1) > 0)
+        _exit(exitCancelled);
+    if (std::atomic<bool>* flag = cancelFlag.load())
+        flag->store(true);
+    if (!interruptNote.empty()) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, interruptNote.data(), interruptNote.size());
+    }
 }
 
 void catchInterrupts()
 {
     struct sigaction action {};
-    action.sa_handler = onInterruptBetweenBooks;
+    action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -74,9 +78,7 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
 
     // The window's save dialog only offers folders that exist; on the command
     // line a missing output folder is made, as `cp` or `mkdir -p` users expect.
-    std::error_code folderError;
-    std::filesystem::create_directories(std::filesystem::path(job.folder), folderError);
-    if (folderError) {
+    if (const std::error_code folderError = makeFolders(job.folder)) {
         std::fprintf(stderr, "pagrin-cli: cannot make the folder %s: %s\n", job.folder.c_str(),
                      folderError.message().c_str());
         return exitFailed;
@@ -86,9 +88,11 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     // depth first, the list-full message once.
     ClipList clips;
     bool listFull = false;
-    ClipAdder adder(clips, cli.options.maxClipCount, [&](const std::string& message) {
+    // The adder's own message is the window's; the command line says it in
+    // its own words.
+    ClipAdder adder(clips, cli.options.maxClipCount, [&](const std::string&) {
         listFull = true;
-        std::fprintf(stderr, "pagrin-cli: %s (--max-clips %d)\n", message.c_str(),
+        std::fprintf(stderr, "pagrin-cli: the list is full: only the first %d pictures are taken (--max-clips)\n",
                      cli.options.maxClipCount);
     });
     // What a book holds that cannot be taken is told at once, in the form
@@ -98,9 +102,10 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     });
     int32_t insertPos = -1;
     for (const std::string& input : inputs) {
-        std::error_code statError;
-        if (!std::filesystem::exists(std::filesystem::path(input), statError)) {
-            std::fprintf(stderr, "pagrin-cli: %s: no such file or folder\n", input.c_str());
+        struct stat status {};
+        if (::stat(input.c_str(), &status) != 0) {
+            std::fprintf(stderr, "pagrin-cli: cannot read %s: %s\n", input.c_str(),
+                         std::error_code(errno, std::system_category()).message().c_str());
             continue;
         }
         adder.addDroppedPath(input, insertPos);
@@ -119,27 +124,27 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     job.partFolderUrl = cli.partsUrl;
     job.workerThreads = cli.jobs;
 
-    ConsoleReport report(job, stderr, isatty(STDERR_FILENO) != 0, cli.quiet);
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    ConsoleReport report(job, stderr, terminal, cli.quiet);
     job.listener = &report;
 
-    runningFlag = &job.running;
+    cancelFlag.store(&job.cancelRequested);
+    if (!cli.quiet)
+        interruptNote = std::string(terminal ? "\n" : "")
+                        + "pagrin-cli: stopping after the picture in hand; press Ctrl+C again to stop at once\n";
     catchInterrupts();
-    if (interrupted.load() != 0)
-        job.running.store(0);
+    // A Ctrl+C that came while no export ran (between two books) stops this one.
+    if (interrupts.load() > 0)
+        job.cancelRequested.store(true);
 
-    std::thread worker([&job] { exportWorker(job); });
-    worker.join();
-    runningFlag = nullptr;
+    const ExportResult result = exportMovies(job);
+    cancelFlag.store(nullptr);
 
-    const bool cancelled = job.cancelled.load() != 0;
-    const bool succeeded = report.ended() && report.succeeded();
-    report.printSummary(succeeded, cancelled);
-    if (cancelled)
+    report.printEnd(result);
+    if (result.status == ExportStatus::Cancelled)
         return exitCancelled;
-    if (!succeeded) {
-        std::fprintf(stderr, "pagrin-cli: Flash Movie 로 내보내기에 실패 했습니다.\n");
+    if (result.status == ExportStatus::Failed)
         return exitFailed;
-    }
     if (!cli.quiet)
         std::fprintf(stderr, "index movie: %s\nparts folder: %s\n", indexMoviePath(job).c_str(),
                      partsFolderPath(job).c_str());
@@ -165,10 +170,9 @@ std::string bookNameOf(const std::string& input)
 // another. 0 when all were made, 1 when any failed, 130 at Ctrl+C.
 int exportEach(const pagrin::CliOptions& cli)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(cli.output), ec);
-    if (ec || !std::filesystem::is_directory(std::filesystem::path(cli.output), ec)) {
-        std::fprintf(stderr, "pagrin-cli: cannot make the folder %s\n", cli.output.c_str());
+    if (const std::error_code folderError = pagrin::makeFolders(cli.output)) {
+        std::fprintf(stderr, "pagrin-cli: cannot make the folder %s: %s\n", cli.output.c_str(),
+                     folderError.message().c_str());
         return exitFailed;
     }
     catchInterrupts();
@@ -176,7 +180,7 @@ int exportEach(const pagrin::CliOptions& cli)
     int failed = 0;
     const size_t total = cli.inputs.size();
     for (size_t i = 0; i < total; ++i) {
-        if (interrupted.load() != 0)
+        if (interrupts.load() > 0)
             return exitCancelled;
         const std::string& input = cli.inputs[i];
         // Two inputs of one name would write over each other's book.
@@ -189,7 +193,7 @@ int exportEach(const pagrin::CliOptions& cli)
         if (!cli.quiet)
             std::fprintf(stderr, "book %zu of %zu: %s -> %s\n", i + 1, total, input.c_str(), output.c_str());
         const int status = exportBook(cli, {input}, output);
-        if (status == exitCancelled || interrupted.load() != 0)
+        if (status == exitCancelled || interrupts.load() > 0)
             return exitCancelled;
         if (status != exitDone)
             ++failed;

@@ -30,6 +30,8 @@ struct WindowGeometry {
 struct AppState {
     WindowGeometry geometry;
     bool autoSort = true;
+    bool previewVisible = true;   // the preview pane beside the list
+    int32_t previewWidth = 0;     // its width in pixels (0: room for a page); the list takes the rest
 };
 
 } // namespace pagrin

@@ -25,20 +25,41 @@ PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
 {
     if (!pages_->preparePages(path, static_cast<ImageFormat>(format), options)) {
         PreparedClip clip;
-        clip.reason = pages_->lastError();
+        clip.reason = skipReasonFor(path, pages_->lastError());
         return clip;
     }
     return collect();
 }
 
+namespace {
+
+// A clip of a book has no file of its own to look at again: the kind of
+// trouble is told from the reader's or the preparer's words.
+SkipReason bookSkipReason(SkipKind kind, std::string detail)
+{
+    if (detail == refusalReason(EntryRefusal::TooLarge))
+        kind = SkipKind::TooLarge;
+    else if (detail == "out of memory" || detail.rfind("not enough memory", 0) == 0)
+        kind = SkipKind::OutOfMemory;
+    SkipReason reason;
+    reason.kind = kind;
+    reason.detail = std::move(detail);
+    return reason;
+}
+
+} // namespace
+
 PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions& options, ArchiveEntries& archives,
                                            uint64_t place)
 {
     PreparedClip clip;
+    std::string error;
     bool prepared = false;
     if (book.source == ClipSource::ArchiveEntry) {
-        if (!archives.read(place, book, entry_, clip.reason))
+        if (!archives.read(place, book, entry_, error)) {
+            clip.reason = bookSkipReason(SkipKind::CannotRead, std::move(error));
             return clip;
+        }
         // The entry's bytes go the way a file's bytes go, so the pages come
         // out as they do from the same picture in a folder.
         prepared = pages_->preparePages(entry_.data(), entry_.size(), book.format, options);
@@ -46,16 +67,28 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
             std::vector<uint8_t>().swap(entry_);
     } else {
         RgbPicture page;
-        if (!pdf_->render(book, options, page, clip.reason))
+        if (!pdf_->render(book, options, page, error)) {
+            clip.reason = bookSkipReason(SkipKind::CannotRead, std::move(error));
             return clip;
+        }
         RgbPictureRows rows(page);
         prepared = pages_->preparePages(rows, options);
     }
     if (!prepared) {
-        clip.reason = pages_->lastError();
+        clip.reason = bookSkipReason(SkipKind::NotAPicture, pages_->lastError());
         return clip;
     }
     return collect();
+}
+
+PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& options)
+{
+    if (!clip.isInBook())
+        return prepare(clip.path, static_cast<int32_t>(clip.format), options);
+    if (!ownArchives_)
+        ownArchives_ = std::make_unique<ArchiveEntries>();
+    const uint64_t place = clip.source == ClipSource::ArchiveEntry ? ownArchives_->claim() : 0;
+    return prepareFromBook(clip, options, *ownArchives_, place);
 }
 
 PreparedClip ClipPreparer::collect()
@@ -136,7 +169,7 @@ PreparedClip ClipPipeline::prepareAt(ClipPreparer& preparer, int32_t index, uint
         return preparer.prepare(clip->path, static_cast<int32_t>(clip->format), options_);
     } catch (const std::bad_alloc&) {
         PreparedClip failed;
-        failed.reason = "not enough memory for this picture";
+        failed.reason.kind = SkipKind::OutOfMemory;
         return failed;
     }
 }

@@ -4,6 +4,7 @@
 // come out the same whatever the number of threads.
 
 #include "core/ExportOptions.h"
+#include "export/SkipReason.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -25,7 +26,7 @@ class PdfPageRenderer;
 // One clip made ready for a part movie.
 struct PreparedClip {
     bool usable = false;                         // false: the clip is skipped
-    std::string reason;                          // why not, when known
+    SkipReason reason;                           // why not
     int32_t displayWidth = 0;                    // page rectangle, pixels
     int32_t displayHeight = 0;
     std::vector<std::vector<uint8_t>> pages;     // abbreviated JPEG streams, in showing order
@@ -42,6 +43,10 @@ public:
     // archives' line, or a page of a PDF.
     PreparedClip prepareFromBook(const Clip& clip, const ExportOptions& options, ArchiveEntries& archives,
                                  uint64_t place);
+    // Any clip on its own, outside a pipeline (the window's preview and
+    // figures): a clip of an archive is read through this preparer's own
+    // reader, which goes on forward from the entry it read last.
+    PreparedClip prepareClip(const Clip& clip, const ExportOptions& options);
 
 private:
     PreparedClip collect();
@@ -49,6 +54,7 @@ private:
     std::unique_ptr<PagePreparer> pages_;
     std::unique_ptr<PdfPageRenderer> pdf_;
     std::vector<uint8_t> entry_;
+    std::unique_ptr<ArchiveEntries> ownArchives_;
 };
 
 class ClipPipeline {

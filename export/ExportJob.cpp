@@ -1,26 +1,6 @@
 #include "export/ExportJob.h"
 
-#include <chrono>
-#include <thread>
-
 namespace pagrin {
-
-namespace {
-
-void sleepTick()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
-// The worker never ends before its front end has cleared `running`, so the
-// job record outlives every access the worker makes to it.
-void waitUntilReleased(const ExportJob& job)
-{
-    while (job.running.load() == 1)
-        sleepTick();
-}
-
-} // namespace
 
 std::string partFolderUrlFor(const ExportJob& job)
 {
@@ -50,31 +30,16 @@ bool splitTargetPath(const std::string& path, std::string& folder, std::string& 
     return !baseName.empty() && !folder.empty();
 }
 
-int exportWorker(ExportJob& job)
+ExportResult exportMovies(ExportJob& job)
 {
-    // The front end hands its listener over before it starts the worker; the
-    // wait only matters if one ever starts the worker first.
-    while (job.listener == nullptr) {
-        if (job.running.load() == 0)
-            return 0;
-        sleepTick();
-    }
-
-    if (!buildPartMovies(job)) {
-        if (job.cancelled.load() == 0)
-            job.listener->exportEnded(false);
-        waitUntilReleased(job);
-        return 0;
-    }
-
-    const bool written = buildIndexMovie(indexMoviePath(job), partFolderUrlFor(job),
-                                         job.partCount.load());
-    if (written)
-        job.listener->exportEnded(true);
-    else if (job.running.load() == 1)
-        job.listener->exportEnded(false);
-    waitUntilReleased(job);
-    return 0;
+    ExportResult parts = buildPartMovies(job);
+    if (!parts.ok())
+        return parts;
+    // Part 1 is written even then (the template alone), as it always was;
+    // an index for no pages would show nothing.
+    if (job.partCount.load() < 1)
+        return ExportResult::failed(ExportFailure::NoPages, indexMoviePath(job));
+    return buildIndexMovie(indexMoviePath(job), partFolderUrlFor(job), job.partCount.load());
 }
 
 } // namespace pagrin

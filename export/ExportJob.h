@@ -1,11 +1,14 @@
 #pragma once
-// One export: the record shared by the front end that starts it and the worker
-// thread that runs it, and the worker's entry points.
+// One export: the record shared by the front end that starts it and the thread
+// that runs it, and the engine's entry points.
 //
-// The worker reports to its front end through an ExportListener; the desktop
-// dialog and the command line each implement one. The engine knows no window.
+// The export reports its progress to its front end through an ExportListener
+// (the desktop dialog and the command line each implement one) and its end as
+// the ExportResult it returns. The engine knows no window.
 
 #include "core/ExportOptions.h"
+#include "export/ExportResult.h"
+#include "export/SkipReason.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,18 +29,10 @@ public:
     // Exactly one call per converted clip, in list order.
     virtual void clipConverted(const std::string& name) = 0;
 
-    // The end of the export: true when the index movie was written, false on
-    // failure. At most one call per job; none after a cancel.
-    virtual void exportEnded(bool succeeded) = 0;
-
-    // A message for the user while the job still runs (the parts folder
-    // cannot be made). May block until the user has seen it.
-    virtual void showMessage(const std::string& text) = 0;
-
-    // A clip whose picture could not be used; `reason` is empty when none is
-    // known. Unreadable pictures are normal input and do not stop the export.
+    // A clip whose picture could not be used, once per clip, in list order.
+    // Unreadable pictures are normal input and do not stop the export.
     virtual void clipSkipped(int32_t /*index*/, const std::string& /*name*/,
-                             const std::string& /*reason*/) {}
+                             const SkipReason& /*reason*/) {}
 
     // Part movie `number` was written to `path` with `bytes` bytes.
     virtual void partWritten(int32_t /*number*/, const std::string& /*path*/,
@@ -45,9 +40,10 @@ public:
 };
 
 struct ExportJob {
-    std::atomic<int32_t> running{1};      // cleared by the front end to stop the worker
-    std::atomic<int32_t> cancelled{0};    // set by the part builder when it stopped on `running`
-    ExportListener* listener = nullptr;   // receives progress and the end
+    // Set by the front end (from any thread, or a signal handler) to stop the
+    // export; looked at after each clip.
+    std::atomic<bool> cancelRequested{false};
+    ExportListener* listener = nullptr;   // receives progress; never null while the job runs
     const ClipList* clips = nullptr;     // read only while the job runs
     std::atomic<int32_t> currentClip{0};  // index of the clip converted last
     int32_t clipCount = 0;                // clips in the list when the job was made
@@ -75,17 +71,19 @@ std::string partsFolderPath(const ExportJob& job);
 // either comes out empty.
 bool splitTargetPath(const std::string& path, std::string& folder, std::string& baseName);
 
-// The worker thread's procedure: parts, then the index movie, then it waits
-// until `running` is cleared. Always returns 0.
-int exportWorker(ExportJob& job);
+// The whole export: the part movies, then the index movie. Runs on the
+// caller's thread (with the page preparing threads of its own) and returns
+// when it has ended; the job is not touched after that. A cancel that comes
+// after the last clip no longer stops it.
+ExportResult exportMovies(ExportJob& job);
 
-// Writes every part movie. False on any failure or on cancel (then
-// `cancelled` is 1).
-bool buildPartMovies(ExportJob& job);
+// Writes every part movie: done, cancelled, or what failed.
+ExportResult buildPartMovies(ExportJob& job);
 
 // Writes the index movie for `totalParts` parts found at `partFolderUrl`.
-// False without writing when `totalParts` < 1 or the URL is empty.
-bool buildIndexMovie(const std::string& indexPath, const std::string& partFolderUrl,
-                     int32_t totalParts);
+// Fails without writing (IndexMovie, invalid_argument) when `totalParts` < 1
+// or the URL is empty.
+ExportResult buildIndexMovie(const std::string& indexPath, const std::string& partFolderUrl,
+                             int32_t totalParts);
 
 } // namespace pagrin

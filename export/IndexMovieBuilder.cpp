@@ -13,18 +13,32 @@ namespace {
 // The builder edits the first frame's script, which is the template's second tag.
 constexpr size_t firstScriptIndex = 1;
 
+ExportResult brokenTemplate()
+{
+    ExportResult result = ExportResult::failed(ExportFailure::TemplateBroken);
+    result.templateId = TemplateId::Index;
+    return result;
+}
+
 } // namespace
 
-bool buildIndexMovie(const std::string& indexPath, const std::string& partFolderUrl,
-                     int32_t totalParts)
+ExportResult buildIndexMovie(const std::string& indexPath, const std::string& partFolderUrl,
+                             int32_t totalParts)
 {
     if (partFolderUrl.empty() || totalParts < 1)
-        return false;
+        return ExportResult::failed(ExportFailure::IndexMovie, indexPath,
+                                    std::make_error_code(std::errc::invalid_argument));
 
     const SwfProfile profile = SwfProfile::flashLite11();
-    std::unique_ptr<SwfMovie> movie = loadTemplateMovie(profile, TemplateId::Index);
+    LoadedTemplate loaded = loadTemplate(profile, TemplateId::Index);
+    if (loaded.fault == TemplateFault::Missing) {
+        ExportResult result = ExportResult::failed(ExportFailure::TemplateMissing);
+        result.templateId = TemplateId::Index;
+        return result;
+    }
+    std::unique_ptr<SwfMovie> movie = std::move(loaded.movie);
     if (!movie || movie->tagCount() <= firstScriptIndex)
-        return false;
+        return brokenTemplate();
     movie->setFrameRect(SwfRect(0, 0, 320 * twipsPerPixel, 240 * twipsPerPixel));
 
     // The two variables go in front of everything the viewer runs. The
@@ -39,17 +53,19 @@ bool buildIndexMovie(const std::string& indexPath, const std::string& partFolder
 
     auto* raw = dynamic_cast<SwfRawTag*>(movie->tagAt(firstScriptIndex));
     if (raw == nullptr || raw->code != SwfTagCode::DoAction)
-        return false;
+        return brokenTemplate();
     std::unique_ptr<SwfDoAction> script =
         parseRawDoAction(profile, std::make_unique<SwfRawTag>(raw->code, raw->body));
     if (!script || !script->actions)
-        return false;
+        return brokenTemplate();
     script->actions->insertAll(0, *variables);
     movie->replaceTagAt(firstScriptIndex, std::move(script));
 
     SwfWriter writer(movie->profile());
     writer.writeMovie(*movie);
-    return writer.saveToFile(indexPath);
+    if (std::error_code error = writer.saveToFile(indexPath))
+        return ExportResult::failed(ExportFailure::IndexMovie, indexPath, error);
+    return ExportResult::done();
 }
 
 } // namespace pagrin

@@ -2,7 +2,7 @@
 
 #include "core/ClipList.h"
 #include "export/ExportJob.h"
-#include "export/TemplateLoader.h"
+#include "export/Folders.h"
 #include "swf/SwfBitmap.h"
 #include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
@@ -11,7 +11,6 @@
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
 
-#include <filesystem>
 #include <system_error>
 
 namespace pagrin {
@@ -21,8 +20,6 @@ namespace {
 constexpr uint16_t pageDepth = 1;
 // The template defines two characters; each page takes two more ids.
 constexpr int32_t lastCharacterId = 0xFFFF;
-
-const char* const folderMessage = "파일을 넣을 폴더를 만들 수 없습니다.";
 
 SwfProfile movieProfile()
 {
@@ -35,9 +32,11 @@ PartMovie::PartMovie(std::unique_ptr<SwfMovie> movie) : movie_(std::move(movie))
 
 PartMovie::~PartMovie() = default;
 
-std::unique_ptr<PartMovie> PartMovie::start()
+std::unique_ptr<PartMovie> PartMovie::start(TemplateFault& fault)
 {
-    std::unique_ptr<SwfMovie> movie = loadTemplateMovie(movieProfile(), TemplateId::Part);
+    LoadedTemplate loaded = loadTemplate(movieProfile(), TemplateId::Part);
+    fault = loaded.fault;
+    std::unique_ptr<SwfMovie> movie = std::move(loaded.movie);
     if (!movie)
         return nullptr;
     movie->setFrameRect(SwfRect(0, 0, 320 * twipsPerPixel, 240 * twipsPerPixel));
@@ -80,7 +79,7 @@ void PartMovie::addPage(std::vector<uint8_t> stream, int32_t width, int32_t heig
     movie_->addTag(std::make_unique<SwfShowFrame>(), false);
 }
 
-bool PartMovie::finishAndSave(const std::string& path, uint64_t& bytes)
+std::error_code PartMovie::finishAndSave(const std::string& path, uint64_t& bytes)
 {
     movie_->addTag(std::make_unique<SwfEnd>(), false);
     SwfWriter writer(movie_->profile());
@@ -89,29 +88,50 @@ bool PartMovie::finishAndSave(const std::string& path, uint64_t& bytes)
     return writer.saveToFile(path);
 }
 
-bool buildPartMovies(ExportJob& job)
+namespace {
+
+ExportResult templateFailure(TemplateFault fault)
+{
+    ExportResult result = ExportResult::failed(fault == TemplateFault::Missing ? ExportFailure::TemplateMissing
+                                                                               : ExportFailure::TemplateBroken);
+    result.templateId = TemplateId::Part;
+    return result;
+}
+
+} // namespace
+
+ExportResult buildPartMovies(ExportJob& job)
 {
     const std::string folder = partsFolderPath(job);
-    std::error_code ec;
-    std::filesystem::create_directory(folder, ec);  // an existing folder is fine
-    if (!std::filesystem::is_directory(folder, ec)) {
-        job.listener->showMessage(folderMessage);
-        return false;
-    }
+    if (std::error_code error = makeFolder(folder))
+        return ExportResult::failed(ExportFailure::PartsFolder, folder, error);
 
-    std::unique_ptr<PartMovie> part = PartMovie::start();
+    TemplateFault fault = TemplateFault::None;
+    std::unique_ptr<PartMovie> part = PartMovie::start(fault);
     if (!part)
-        return false;
+        return templateFailure(fault);
     int32_t partNumber = 1;
 
     auto savePart = [&](PartMovie& movie) {
         const std::string path = folder + std::to_string(partNumber) + ".swf";
         uint64_t bytes = 0;
-        if (!movie.finishAndSave(path, bytes))
-            return false;
+        if (std::error_code error = movie.finishAndSave(path, bytes)) {
+            ExportResult failed = ExportResult::failed(ExportFailure::PartMovie, path, error);
+            failed.partNumber = partNumber;
+            return failed;
+        }
         job.listener->partWritten(partNumber, path, bytes);
         ++partNumber;
-        return true;
+        return ExportResult::done();
+    };
+    // Closes the part being filled and starts the next one.
+    auto nextPart = [&] {
+        ExportResult saved = savePart(*part);
+        if (!saved.ok())
+            return saved;
+        if (!(part = PartMovie::start(fault)))
+            return templateFailure(fault);
+        return saved;
     };
 
     const int32_t clipCount = job.clipCount;
@@ -128,9 +148,9 @@ bool buildPartMovies(ExportJob& job)
         // Character ids are 16 bits: a part that cannot take the clip's pages
         // is closed before it, as if it had reached maxPartSize.
         if (!part->hasRoomFor(prepared)) {
-            if (!savePart(*part) || !(part = PartMovie::start())) {
+            if (ExportResult closed = nextPart(); !closed.ok()) {
                 pipeline.stop();
-                return false;
+                return closed;
             }
         }
         job.pageTotal.fetch_add(static_cast<int32_t>(prepared.pages.size()));
@@ -138,16 +158,15 @@ bool buildPartMovies(ExportJob& job)
 
         if (part->jpegBytes() >= uint64_t(std::max(job.options.maxPartSize, 0))
             && i + 1 < clipCount) {
-            if (!savePart(*part) || !(part = PartMovie::start())) {
+            if (ExportResult closed = nextPart(); !closed.ok()) {
                 pipeline.stop();
-                return false;
+                return closed;
             }
         }
 
-        if (job.running.load() == 0) {
+        if (job.cancelRequested.load()) {
             pipeline.stop();
-            job.cancelled.store(1);
-            return false;
+            return ExportResult::cancelled();
         }
 
         job.currentClip.store(i);

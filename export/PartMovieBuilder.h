@@ -3,10 +3,12 @@
 // frames, and a part is closed once its JPEG bytes reach maxPartSize.
 
 #include "export/ClipPipeline.h"
+#include "export/TemplateLoader.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace pagrin {
 
@@ -15,8 +17,9 @@ class SwfMovie;
 // One part movie being filled, from the part template on.
 class PartMovie {
 public:
-    // Starts from the part template; null when the template cannot be loaded.
-    static std::unique_ptr<PartMovie> start();
+    // Starts from the part template; null when the template cannot be
+    // loaded, with the reason in `fault`.
+    static std::unique_ptr<PartMovie> start(TemplateFault& fault);
     ~PartMovie();
 
     // Appends one frame per page of the clip; the page streams move into the movie.
@@ -26,7 +29,8 @@ public:
     bool hasRoomFor(const PreparedClip& clip) const;
 
     // Ends the movie and writes it to `path`; `bytes` gets the file's size.
-    bool finishAndSave(const std::string& path, uint64_t& bytes);
+    // The system's reason when the file cannot be written.
+    std::error_code finishAndSave(const std::string& path, uint64_t& bytes);
 
     uint64_t jpegBytes() const { return jpegBytes_; }
     int32_t pageCount() const { return pageCount_; }

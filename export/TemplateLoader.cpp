@@ -5,6 +5,7 @@
 #include "swf/SwfTagStream.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pagrin {
 
@@ -18,14 +19,37 @@ uint32_t readPrefix(std::span<const uint8_t> resource)
            static_cast<uint32_t>(resource[2]) << 16 | static_cast<uint32_t>(resource[3]) << 24;
 }
 
+TemplateSource& installedSource()
+{
+    static TemplateSource source;
+    return source;
+}
+
 } // namespace
+
+TemplateSource setTemplateSource(TemplateSource source)
+{
+    return std::exchange(installedSource(), std::move(source));
+}
+
+LoadedTemplate loadTemplate(SwfProfile profile, TemplateId id)
+{
+    const TemplateSource& source = installedSource();
+    const std::span<const uint8_t> resource = source ? source(id) : templateResource(id);
+    LoadedTemplate loaded;
+    if (resource.empty()) {
+        loaded.fault = TemplateFault::Missing;
+        return loaded;
+    }
+    loaded.movie = loadTemplateMovie(profile, resource);
+    if (!loaded.movie)
+        loaded.fault = TemplateFault::Broken;
+    return loaded;
+}
 
 std::unique_ptr<SwfMovie> loadTemplateMovie(SwfProfile profile, TemplateId id)
 {
-    const std::span<const uint8_t> resource = templateResource(id);
-    if (resource.empty())
-        return nullptr;
-    return loadTemplateMovie(profile, resource);
+    return loadTemplate(profile, id).movie;
 }
 
 std::unique_ptr<SwfMovie> loadTemplateMovie(SwfProfile profile, std::span<const uint8_t> resource)

@@ -14,14 +14,37 @@
 #include "templates/TemplateResources.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
 namespace pagrin {
 
-// The embedded template `id` as a movie with `profile`, or null when there is
-// no such template or it is refused (below).
+// Why a template gave no movie.
+enum class TemplateFault {
+    None,
+    Missing,  // the program holds no template of that id
+    Broken,   // its bytes are refused (below)
+};
+
+struct LoadedTemplate {
+    std::unique_ptr<SwfMovie> movie;  // null unless fault is None
+    TemplateFault fault = TemplateFault::None;
+};
+
+// The embedded template `id` as a movie with `profile`, or why there is none.
+LoadedTemplate loadTemplate(SwfProfile profile, TemplateId id);
+
+// The same, the movie alone: null when the template is missing or refused.
 std::unique_ptr<SwfMovie> loadTemplateMovie(SwfProfile profile, TemplateId id);
+
+// Where loadTemplate takes the stored bytes from: templateResource, unless a
+// test has put another source in place (to see a missing or damaged
+// template through the whole export). An empty source brings the stored
+// templates back; returns the source that was in place. Not to be changed
+// while an export runs.
+using TemplateSource = std::function<std::span<const uint8_t>(TemplateId)>;
+TemplateSource setTemplateSource(TemplateSource source);
 
 // The same from the bytes of a resource S bytes long. Null when S is 4 or
 // less, when N is more than S - 4, or when the N bytes do not divide into

@@ -37,6 +37,18 @@ bool copyPixels(const PixelView& src, PageImage& dst);
 // point: a uniform area stays exactly uniform.
 class BSplineResampler {
 public:
+    // Which instructions the passes run on. Every choice gives the same
+    // bytes: the arithmetic is exact integer arithmetic either way.
+    enum class Instructions {
+        Best,      // AVX2 where the processor has it
+        Portable,  // plain C++
+    };
+
+    explicit BSplineResampler(Instructions use = Instructions::Best);
+
+    // Whether the passes run on AVX2.
+    bool vectorised() const { return avx2_; }
+
     // dst becomes the view resampled to width x height (both >= 1; the view
     // not empty). False when memory runs out or the sizes are not usable.
     bool resample(const PixelView& src, int32_t width, int32_t height, PageImage& dst);
@@ -53,12 +65,19 @@ public:
     void resampleRow(const uint8_t* const rows[4], int32_t y, uint8_t* out);
 
 private:
-    std::vector<int32_t> columnOffsets_;  // 4 per target column: byte offsets of the source pixels
-    std::vector<int32_t> columnWeights_;  // 4 per target column, summing to 1 << columnBits
+    // Per target column, the first of its four source pixels in rowBuffer_
+    // (whose edge pixels are repeated, so the four are always side by side)
+    // and its weights, laid out for the horizontal pass (see Resample.cpp).
+    std::vector<int32_t> columnStarts_;
+    std::vector<int16_t> columnWeights_;
     std::vector<int32_t> rowIndices_;     // 4 per target row: source rows
     std::vector<int32_t> rowWeights_;     // 4 per target row, summing to 1 << rowBits
-    std::vector<uint16_t> rowBuffer_;     // one source-wide row after the vertical pass
-    int32_t width_ = 0;                   // of the plan
+    std::vector<int16_t> rowBuffer_;      // one source-wide row after the vertical pass
+    int32_t srcWidth_ = 0;                // of the plan; all 0 while there is none
+    int32_t srcHeight_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool avx2_ = false;
 };
 
 } // namespace pagrin

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace pagrin {
@@ -95,9 +96,12 @@ public:
 
     // Writes the whole contents to a temporary file beside `path` and renames
     // it over `path`, so an earlier file at `path` is either replaced whole or
-    // left as it was. True only when every byte was written and the rename
-    // succeeded. An empty buffer gives false and leaves `path` alone.
-    bool saveToFile(const std::string& path) const;
+    // left as it was. The temporary file has no name until every byte is on
+    // disk, so a process killed half way leaves nothing behind. No error only
+    // when every byte was written and the rename succeeded; otherwise the
+    // system's reason (invalid_argument for an empty buffer or a path that
+    // names no file, which leave `path` alone).
+    std::error_code saveToFile(const std::string& path) const;
 
 private:
     void readPastEnd();

@@ -27,7 +27,7 @@ SwfWriter::SwfWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile)
 
 SwfWriter::~SwfWriter() = default;
 
-bool SwfWriter::saveToFile(const std::string& path) const
+std::error_code SwfWriter::saveToFile(const std::string& path) const
 {
     return output_->saveToFile(path);
 }

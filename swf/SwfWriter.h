@@ -32,7 +32,7 @@ public:
     void writeMovie(const SwfMovie* movie);
     void writeMovie(const SwfMovie& movie) { writeMovie(&movie); }
     // SwfBuffer::saveToFile of the output.
-    bool saveToFile(const std::string& path) const;
+    std::error_code saveToFile(const std::string& path) const;
 
     // A body of up to 62 bytes: one u16 of code * 64 + length; 63 and more:
     // code * 64 + 63, then the length as u32.

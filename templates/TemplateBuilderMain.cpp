@@ -18,8 +18,12 @@ namespace {
 bool save(const std::vector<uint8_t>& bytes, const std::string& path)
 {
     pagrin::SwfBuffer buffer;
-    if (!buffer.setData(bytes.data(), bytes.size()) || !buffer.saveToFile(path)) {
-        std::fprintf(stderr, "pagrin-template-builder: cannot write %s\n", path.c_str());
+    if (!buffer.setData(bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "pagrin-template-builder: nothing to write to %s\n", path.c_str());
+        return false;
+    }
+    if (const std::error_code error = buffer.saveToFile(path)) {
+        std::fprintf(stderr, "pagrin-template-builder: cannot write %s: %s\n", path.c_str(), error.message().c_str());
         return false;
     }
     return true;

@@ -35,6 +35,69 @@
     </message>
 </context>
 <context>
+    <name>ExportMessages</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>파일을 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The file is too large.</source>
+        <translation>파일이 너무 큽니다.</translation>
+    </message>
+    <message>
+        <source>The file is not a picture or is damaged.</source>
+        <translation>그림 파일이 아니거나 손상되었습니다.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory.</source>
+        <translation>메모리가 부족합니다.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Exporting the Flash movie failed.</source>
+        <translation>Flash Movie 로 내보내기에 실패 했습니다.</translation>
+    </message>
+    <message>
+        <source>part</source>
+        <translation>파트</translation>
+    </message>
+    <message>
+        <source>index</source>
+        <translation>인덱스</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder to put the files in.</source>
+        <translation>파일을 넣을 폴더를 만들 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The program has no %1 template.</source>
+        <translation>프로그램에 %1 템플릿이 없습니다.</translation>
+    </message>
+    <message>
+        <source>The program&apos;s %1 template is damaged.</source>
+        <translation>프로그램의 %1 템플릿이 손상되었습니다.</translation>
+    </message>
+    <message>
+        <source>There is no picture that can be exported.</source>
+        <translation>내보낼 수 있는 그림이 없습니다.</translation>
+    </message>
+    <message>
+        <source>Skipped %1 pictures.</source>
+        <translation>그림 %1개를 건너뛰었습니다.</translation>
+    </message>
+    <message>
+        <source>The skipped pictures are not in the movies.</source>
+        <translation>건너뛴 그림은 무비에 들어가지 않았습니다.</translation>
+    </message>
+</context>
+<context>
     <name>ExportProgressDialog</name>
     <message>
         <source>Export Flash Movie</source>
@@ -103,6 +166,33 @@
     </message>
 </context>
 <context>
+    <name>pagrin::BookFigures</name>
+    <message>
+        <source>Pictures: %1</source>
+        <translation>그림: %1</translation>
+    </message>
+    <message>
+        <source>Pages: counting… (%1 of %2 pictures)</source>
+        <translation>쪽: 세는 중… (그림 %2장 중 %1장)</translation>
+    </message>
+    <message>
+        <source>Pages: %1</source>
+        <translation>쪽: %1</translation>
+    </message>
+    <message>
+        <source>Part movies: %1</source>
+        <translation>파트 무비: %1</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>약 %1</translation>
+    </message>
+    <message>
+        <source>Left out: %1</source>
+        <translation>빠지는 그림: %1</translation>
+    </message>
+</context>
+<context>
     <name>pagrin::ClipListView</name>
     <message>
         <source>Some pages cannot be taken:</source>
@@ -115,10 +205,6 @@
 </context>
 <context>
     <name>pagrin::ExportProgressDialog</name>
-    <message>
-        <source>Exporting the Flash movie failed.</source>
-        <translation>Flash Movie 로 내보내기에 실패 했습니다.</translation>
-    </message>
     <message>
         <source>%1% done</source>
         <translation>%1% 완료</translation>
@@ -289,6 +375,18 @@
         <source>Shows the program&apos;s information, version number and copyright.</source>
         <translation>프로그램 정보, 버전 번호, 저작권을 표시합니다.</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>보기(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>미리 보기(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Shows or hides the pages of the selected picture as the book holds them.</source>
+        <translation>선택한 그림이 책에 들어갈 쪽 모양을 보이거나 숨깁니다.</translation>
+    </message>
 </context>
 <context>
     <name>pagrin::OptionsDialog</name>
@@ -306,14 +404,40 @@
     </message>
 </context>
 <context>
+    <name>pagrin::PagePreviewer</name>
+    <message>
+        <source>A page of this picture cannot be decoded again.</source>
+        <translation>이 그림의 쪽을 다시 풀 수 없습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>pagrin::PreviewPane</name>
+    <message>
+        <source>Select a picture to see its pages as the player will show them.</source>
+        <translation>그림을 선택하면 플레이어에 보일 쪽을 볼 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>Preparing the pages…</source>
+        <translation>쪽을 만드는 중…</translation>
+    </message>
+    <message>
+        <source>The book will leave this picture out: %1</source>
+        <translation>이 그림은 책에서 빠집니다: %1</translation>
+    </message>
+    <message>
+        <source>%1 × %2 pixels, JPEG %3 bytes</source>
+        <translation>%1 × %2 픽셀, JPEG %3바이트</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2: %3</source>
+        <translation>%2쪽 중 %1쪽: %3</translation>
+    </message>
+</context>
+<context>
     <name>pagrin::engine</name>
     <message>
         <source>There are too many files in the list.</source>
         <translation>목록에 파일이 너무 많습니다.</translation>
-    </message>
-    <message>
-        <source>Cannot create the folder to put the files in.</source>
-        <translation>파일을 넣을 폴더를 만들 수 없습니다.</translation>
     </message>
 </context>
 </TS>

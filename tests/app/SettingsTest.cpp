@@ -27,7 +27,8 @@ bool operator==(const AppState& a, const AppState& b)
 {
     const WindowGeometry& g = a.geometry;
     const WindowGeometry& h = b.geometry;
-    return g.x == h.x && g.y == h.y && g.width == h.width && g.height == h.height && a.autoSort == b.autoSort;
+    return g.x == h.x && g.y == h.y && g.width == h.width && g.height == h.height && a.autoSort == b.autoSort
+           && a.previewVisible == b.previewVisible && a.previewWidth == b.previewWidth;
 }
 
 bool operator==(const ExportOptions& a, const ExportOptions& b)
@@ -41,7 +42,7 @@ void PrintTo(const AppState& s, std::ostream* os)
 {
     const WindowGeometry& g = s.geometry;
     *os << "{x " << g.x << ", y " << g.y << ", width " << g.width << ", height " << g.height << ", autoSort "
-        << s.autoSort << "}";
+        << s.autoSort << ", previewVisible " << s.previewVisible << ", previewWidth " << s.previewWidth << "}";
 }
 
 void PrintTo(const ExportOptions& o, std::ostream* os)
@@ -106,7 +107,7 @@ protected:
     static void load(AppState& state, ExportOptions& options)
     {
         // Start from values that are no default, to see every key set.
-        state = AppState{{1, 2, 3, 4}, false};
+        state = AppState{{1, 2, 3, 4}, false, false, 5};
         options = ExportOptions{false, false, false, 7, 7, 7};
         loadSettings(state, options);
     }
@@ -132,13 +133,20 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefaultAndCreatesNothing)
     EXPECT_TRUE(entries().isEmpty());
 }
 
-TEST_F(SettingsTest, FirstRunFileHoldsTheFiveStateKeysAndOnlyMaxPartSize)
+TEST_F(SettingsTest, FirstRunFileHoldsTheSevenStateKeysAndOnlyMaxPartSize)
 {
     ASSERT_TRUE(saveState(AppState(), ExportOptions()));
 
     const Sections expected{
         {"Options", {{"maxPartSize", "1000000"}}},
-        {"State", {{"x", "-65535"}, {"y", "-65535"}, {"cx", "540"}, {"cy", "310"}, {"autoSort", "1"}}},
+        {"State",
+         {{"x", "-65535"},
+          {"y", "-65535"},
+          {"cx", "540"},
+          {"cy", "310"},
+          {"autoSort", "1"},
+          {"previewVisible", "1"},
+          {"previewWidth", "0"}}},
     };
     EXPECT_EQ(sectionsOf(readFile()), expected);
 }
@@ -192,7 +200,7 @@ TEST_F(SettingsTest, EveryLineIsASectionOrAPlainDecimalKeyValue)
 
 TEST_F(SettingsTest, RoundTripKeepsEveryValueAndNeverWritesMaxClipCount)
 {
-    const AppState state{{-1280, -20, 1000, 700}, false};
+    const AppState state{{-1280, -20, 1000, 700}, false, false, 412};
     ExportOptions options;
     options.imageAutoPaging = false;
     options.imageLeftPageFirst = true;
@@ -246,6 +254,10 @@ TEST_F(SettingsTest, MissingOrUnusableValuesGiveThatKeysDefault)
         {"missing keys", "[State]\ncx=800\n[Options]\n", [](AppState& s, ExportOptions&) { s.geometry.width = 800; }},
         {"negative x", "[State]\nx=-1920\ny=-5\n", [](AppState& s, ExportOptions&) { s.geometry.x = -1920; s.geometry.y = -5; }},
         {"zero is a value", "[State]\nautoSort=0\ncx=0\n", [](AppState& s, ExportOptions&) { s.autoSort = false; s.geometry.width = 0; }},
+        {"preview keys", "[State]\npreviewVisible=0\npreviewWidth=500\n",
+         [](AppState& s, ExportOptions&) { s.previewVisible = false; s.previewWidth = 500; }},
+        {"preview width not a number", "[State]\npreviewWidth=wide\n", none},
+        {"preview width a list", "[State]\npreviewWidth=300,200\n", none},
         {"unchecked values", "[Options]\nimageMaxWidth=2000\nmaxClipCount=-3\n",
          [](AppState&, ExportOptions& o) { o.imageMaxWidth = 2000; o.maxClipCount = -3; }},
         {"letters", "[State]\nx=abc\n", none},
@@ -280,7 +292,7 @@ TEST_F(SettingsTest, SwitchesReadOnlyOneOrAnyNonZeroValueAsOn)
 {
     struct SwitchCase {
         const char* text;
-        bool autoPaging, leftPageFirst, autoSizing, autoSort;
+        bool autoPaging, leftPageFirst, autoSizing, autoSort;  // previewVisible reads as autoSort
     };
     const SwitchCase cases[] = {
         {"1", true, true, true, true},
@@ -294,7 +306,7 @@ TEST_F(SettingsTest, SwitchesReadOnlyOneOrAnyNonZeroValueAsOn)
         SCOPED_TRACE(c.text);
         const QByteArray value(c.text);
         writeFile("[Options]\nimageAutoPaging=" + value + "\nimageLeftPageFirst=" + value + "\nimageAutoSizing="
-                  + value + "\n[State]\nautoSort=" + value + "\n");
+                  + value + "\n[State]\nautoSort=" + value + "\npreviewVisible=" + value + "\n");
         AppState state;
         ExportOptions options;
         load(state, options);
@@ -302,6 +314,7 @@ TEST_F(SettingsTest, SwitchesReadOnlyOneOrAnyNonZeroValueAsOn)
         EXPECT_EQ(options.imageLeftPageFirst, c.leftPageFirst);
         EXPECT_EQ(options.imageAutoSizing, c.autoSizing);
         EXPECT_EQ(state.autoSort, c.autoSort);
+        EXPECT_EQ(state.previewVisible, c.autoSort);
     }
 }
 

@@ -16,6 +16,28 @@ namespace fs = std::filesystem;
 
 using Result = ProgramResult;
 
+// Whether the text holds a Hangul syllable (U+AC00 to U+D7A3: EA B0 80 to
+// ED 9E A3 in UTF-8).
+bool hasHangul(const std::string& text)
+{
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const auto b1 = static_cast<unsigned char>(text[i + 1]);
+        const unsigned code = (b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        if ((b0 & 0xF0u) == 0xE0u && code >= 0xAC00 && code <= 0xD7A3)
+            return true;
+    }
+    return false;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 class CliTest : public ::testing::Test {
 protected:
     std::string picture(const std::string& name, int w = 300, int h = 400)
@@ -65,7 +87,8 @@ TEST_F(CliTest, ExportsAFolderSortedByNameWithProgressLines)
     writeGarbage(dir.file("taken_files"));
     const Result r = runCli({"-o", dir.file("taken.swf"), dir.file("scans")});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("파일을 넣을 폴더를 만들 수 없습니다."), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("pagrin-cli: cannot make the folder " + dir.file("taken_files") + "/: File exists\n"))
+        << r.err;
 
     // A missing output folder is made.
     const Result ok = runCli({"-o", dir.file("out/book.swf"), dir.file("scans")});
@@ -111,13 +134,83 @@ TEST_F(CliTest, NothingUsableFailsWithOne)
     writeGarbage(dir.file("bad.jpg"));
     const Result r = runCli({"-o", dir.file("book.swf"), dir.file("bad.jpg")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Flash Movie 로 내보내기에 실패 했습니다."), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("skipped: bad"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("pagrin-cli: none of the pictures could be used: " + dir.file("book.swf")
+                                + " was not written\n"))
+        << r.err;
+    EXPECT_NE(r.err.find("skipped: bad: not a picture, or a damaged one ("), std::string::npos) << r.err;
+    EXPECT_FALSE(hasHangul(r.err)) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("book.swf")));
 
     const Result none = runCli({"-o", dir.file("book.swf"), dir.file("missing.png")});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_NE(none.err.find("no such file"), std::string::npos);
+    EXPECT_NE(none.err.find("pagrin-cli: cannot read " + dir.file("missing.png") + ": No such file or directory\n"),
+              std::string::npos)
+        << none.err;
+}
+
+// Every failure names the file or folder and the system's reason, in
+// English, as the last line; the exit status is 1.
+TEST_F(CliTest, FailuresNameThePathAndTheSystemsReason)
+{
+    const std::string page = picture("a.bmp");
+    writeGarbage(dir.file("plain"));
+    fs::create_directories(dir.file("index/book.swf"));
+    fs::create_directories(dir.file("part/book_files/1.swf"));
+    const struct {
+        const char* target;
+        std::string lastLine;
+    } cases[] = {
+        {"plain/book.swf", "pagrin-cli: cannot make the folder " + dir.file("plain") + "/: File exists"},
+        {"index/book.swf", "pagrin-cli: cannot write " + dir.file("index/book.swf") + ": Is a directory"},
+        {"part/book.swf", "pagrin-cli: cannot write " + dir.file("part/book_files/1.swf") + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        for (const char* quiet : {"", "-q"}) {
+            std::vector<std::string> args = {"-o", dir.file(c.target), page};
+            if (*quiet)
+                args.insert(args.begin(), quiet);
+            const Result r = runCli(args);
+            EXPECT_EQ(r.exitCode, 1) << c.target << quiet;
+            EXPECT_TRUE(r.err.ends_with(c.lastLine + "\n")) << c.target << quiet << "\n" << r.err;
+            EXPECT_FALSE(hasHangul(r.err)) << r.err;
+            if (*quiet) {
+                EXPECT_EQ(r.err, c.lastLine + "\n") << "only the error with --quiet";
+            }
+        }
+    }
+}
+
+TEST_F(CliTest, AFullListIsToldInEnglish)
+{
+    const std::string a = picture("a.bmp"), b = picture("b.bmp");
+    const Result r = runCli({"--max-clips", "1", "-o", dir.file("book.swf"), a, b});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("pagrin-cli: the list is full: only the first 1 pictures are taken (--max-clips)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(hasHangul(r.err)) << r.err;
+    EXPECT_TRUE(hasHangul("목록에 파일이 너무 많습니다.")) << "the check itself";
+}
+
+// A skipped picture is told once, as it is met: not again in the summary,
+// and with --quiet too.
+TEST_F(CliTest, EachSkippedPictureIsPrintedOnce)
+{
+    const std::string good = picture("good.bmp");
+    writeGarbage(dir.file("bad.jpg"));
+    for (const char* quiet : {"", "-q"}) {
+        std::vector<std::string> args = {"--no-sort", "-o", dir.file(std::string("book") + quiet + ".swf"),
+                                         dir.file("bad.jpg"), good};
+        if (*quiet)
+            args.insert(args.begin(), quiet);
+        const Result r = runCli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(occurrences(r.err, "bad"), 1u) << quiet << "\n" << r.err;
+        EXPECT_NE(r.err.find("skipped: bad: not a picture, or a damaged one ("), std::string::npos) << r.err;
+        if (!*quiet) {
+            EXPECT_NE(r.err.find("1 pictures skipped"), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST_F(CliTest, NamesWithDashesQuotesAndKoreanWork)
@@ -147,6 +240,7 @@ TEST_F(CliTest, InterruptCancelsAtTheNextClipAndExitsWith130)
     const Result r = runCli(args, options);
     ASSERT_TRUE(sent);
     EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("cancelled:"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("book.swf")));
     // Every part written before the cancel is a whole movie.
     int parts = 0;
@@ -154,6 +248,41 @@ TEST_F(CliTest, InterruptCancelsAtTheNextClipAndExitsWith130)
         readMovie(dir.file("book_files/" + std::to_string(n) + ".swf"));
     EXPECT_GE(parts, 2);
     EXPECT_LT(parts, 400);
+}
+
+// A second interrupt ends the program at once, without the summary of a
+// cancel; what it leaves in the parts folder is whole movies, and no
+// temporary file.
+TEST_F(CliTest, SecondInterruptEndsAtOnceWith130LeavingOnlyWholeFiles)
+{
+    // Pictures slow enough that the second interrupt comes while the one in
+    // hand is still being made.
+    const std::string page = picture("page.bmp", 3000, 4200);
+    std::vector<std::string> args = {"--jobs", "1", "--no-sort", "--part-size", "1", "-o", dir.file("book.swf")};
+    for (int i = 0; i < 100; ++i)
+        args.push_back(page);
+    int sent = 0;
+    ProgramOptions options;
+    options.onErrorOutput = [&](pid_t pid, const std::string& err) {
+        if (sent == 0 && err.find("clip 2 of 100") != std::string::npos) {
+            kill(pid, SIGINT);
+            sent = 1;
+        }
+        if (sent == 1 && err.find("press Ctrl+C again to stop at once\n") != std::string::npos) {
+            kill(pid, SIGINT);
+            sent = 2;
+        }
+    };
+    const Result r = runCli(args, options);
+    ASSERT_EQ(sent, 2);
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_EQ(r.err.find("cancelled:"), std::string::npos) << "ended at once, with no summary\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("book.swf")));
+    for (const auto& entry : fs::directory_iterator(dir.file("book_files"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.front(), '.') << "a temporary file is left: " << name;
+        readMovie(entry.path().string());
+    }
 }
 
 } // namespace

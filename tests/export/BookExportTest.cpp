@@ -66,7 +66,7 @@ Output exportBook(const std::string& input, const std::string& folder, int32_t t
     ExportRun run;
     runExport(run, clips, folder + "/book.swf", options, threads);
     Output output;
-    EXPECT_TRUE(run.listener.succeeded) << input;
+    EXPECT_TRUE(run.result.ok()) << input << " " << ::testing::PrintToString(run.result);
     output.files.push_back(readBytes(folder + "/book.swf"));
     for (int n = 1; n <= run.job.partCount.load(); ++n)
         output.files.push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
@@ -174,7 +174,7 @@ TEST(PdfExport, ScannedPagesBecomePagesAndALandscapePageIsADoublePage)
         fs::create_directories(folder);
         ExportRun run;
         runExport(run, clips, folder + "/book.swf", options, threads);
-        ASSERT_TRUE(run.listener.succeeded);
+        ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
         EXPECT_TRUE(run.listener.skipped.empty());
         EXPECT_EQ(run.job.pageTotal.load(), 4);
         Output& output = outputs[threads == 1 ? 0 : 1];

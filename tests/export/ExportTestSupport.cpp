@@ -6,6 +6,19 @@
 #include <random>
 #include <thread>
 
+namespace pagrin {
+
+void PrintTo(const ExportResult& result, std::ostream* out)
+{
+    static const char* const statuses[] = {"done", "cancelled", "failed"};
+    static const char* const failures[] = {"none", "parts folder", "part movie", "index movie",
+                                           "template missing", "template broken", "no pages"};
+    *out << statuses[int(result.status)] << " (" << failures[int(result.failure)] << ", part "
+         << result.partNumber << ", '" << result.path << "', " << result.error.message() << ")";
+}
+
+} // namespace pagrin
+
 namespace pagrin::test {
 
 void RecordingListener::clipConverted(const std::string& name)
@@ -20,26 +33,11 @@ void RecordingListener::clipConverted(const std::string& name)
         hook(job_.currentClip.load());
 }
 
-void RecordingListener::exportEnded(bool ok)
-{
-    {
-        std::lock_guard lock(mutex);
-        ++endCount;
-        succeeded = ok;
-    }
-    job_.running.store(0);
-}
-
-void RecordingListener::showMessage(const std::string& text)
-{
-    std::lock_guard lock(mutex);
-    messages.push_back(text);
-}
-
-void RecordingListener::clipSkipped(int32_t, const std::string& name, const std::string&)
+void RecordingListener::clipSkipped(int32_t, const std::string& name, const SkipReason& reason)
 {
     std::lock_guard lock(mutex);
     skipped.push_back(name);
+    skipReasons.push_back(reason);
 }
 
 TempFolder::TempFolder()
@@ -68,7 +66,7 @@ void runExport(ExportRun& run, const ClipList& clips, const std::string& targetP
     job.options = options;
     job.workerThreads = threads;
     job.listener = &run.listener;
-    std::thread worker([&job] { exportWorker(job); });
+    std::thread worker([&run] { run.result = exportMovies(run.job); });
     worker.join();
 }
 

@@ -12,21 +12,24 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+namespace pagrin {
+// For the tests' messages.
+void PrintTo(const ExportResult& result, std::ostream* out);
+} // namespace pagrin
+
 namespace pagrin::test {
 
-// Records everything the worker says, and plays the dialog's part: an end
-// clears `running`, as the dialog's OK and Cancel paths do.
+// Records everything the export says.
 class RecordingListener : public ExportListener {
 public:
     explicit RecordingListener(ExportJob& job) : job_(job) {}
 
     void clipConverted(const std::string& name) override;
-    void exportEnded(bool succeeded) override;
-    void showMessage(const std::string& text) override;
-    void clipSkipped(int32_t index, const std::string& name, const std::string& reason) override;
+    void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override;
 
     struct Progress {
         std::string name;
@@ -36,10 +39,8 @@ public:
 
     std::mutex mutex;
     std::vector<Progress> progress;
-    std::vector<std::string> messages;
-    std::vector<std::string> skipped;
-    int endCount = 0;
-    bool succeeded = false;
+    std::vector<std::string> skipped;       // the names, in order
+    std::vector<SkipReason> skipReasons;    // theirs, in the same order
     // Called after each progress record, on the worker thread.
     std::function<void(int32_t currentClip)> onProgress;
 
@@ -60,10 +61,11 @@ private:
 };
 
 // Fills a job for `clips` and the target `folder/baseName.swf`, runs the
-// worker on a thread of its own and waits for it.
+// export on a thread of its own and keeps its result.
 struct ExportRun {
     ExportJob job;
     RecordingListener listener{job};
+    ExportResult result;
 };
 void runExport(ExportRun& run, const ClipList& clips, const std::string& targetPath,
                const ExportOptions& options = {}, int32_t threads = 1);

@@ -2,14 +2,21 @@
 // index movie, the failure table and cancellation.
 
 #include "ExportTestSupport.h"
+#include "export/TemplateLoader.h"
 #include "image/PageJpeg.h"
 #include "templates/TemplateResources.h"
 #include "tests/image/NewFormatPictures.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <span>
 
 namespace pagrin::test {
 namespace {
@@ -43,7 +50,7 @@ Rgb meanColour(const std::vector<uint8_t>& rgb)
 }
 
 class ExportTest : public ::testing::Test {
-protected:
+public:
     std::string picture(const std::string& name, int w, int h, PixelFunction f = nullptr)
     {
         const std::string path = dir.file(name);
@@ -71,14 +78,13 @@ TEST_F(ExportTest, OneClipGivesOnePartWithOnePageFrameAndAnIndex)
     ExportRun run;
     runExport(run, clips, target());
 
-    EXPECT_EQ(run.listener.endCount, 1);
-    EXPECT_TRUE(run.listener.succeeded);
+    EXPECT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     ASSERT_EQ(run.listener.progress.size(), 1u);
     EXPECT_EQ(run.listener.progress[0].name, "p1");
     EXPECT_EQ(run.listener.progress[0].currentClip, 0);
     EXPECT_EQ(run.listener.progress[0].partCount, 1);
     EXPECT_EQ(run.job.partCount.load(), 1);
-    EXPECT_EQ(run.job.cancelled.load(), 0);
+    EXPECT_NE(run.result.status, ExportStatus::Cancelled);
 
     SwfFile part = readMovie(partPath(1));
     EXPECT_EQ(part.version, 4);
@@ -123,7 +129,7 @@ TEST_F(ExportTest, CutPictureGivesTwoPagesInTheChosenOrder)
         options.imageLeftPageFirst = leftFirst;
         ExportRun run;
         runExport(run, clips, target(leftFirst ? "left" : "right"), options);
-        ASSERT_TRUE(run.listener.succeeded);
+        ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
 
         SwfFile part = readMovie(dir.file(std::string(leftFirst ? "left" : "right") + "_files/1.swf"));
         EXPECT_EQ(part.frameCount, 3);
@@ -150,7 +156,7 @@ TEST_F(ExportTest, PartSizeOfOneGivesOnePartPerClipAndCutPicturesStayWhole)
     options.maxPartSize = 1;
     ExportRun run;
     runExport(run, clips, target(), options);
-    ASSERT_TRUE(run.listener.succeeded);
+    ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     EXPECT_EQ(run.job.partCount.load(), 3);
     ASSERT_EQ(run.listener.progress.size(), 3u);
     EXPECT_EQ(run.listener.progress[0].partCount, 2);  // clip 0 closed part 1
@@ -178,8 +184,8 @@ TEST_F(ExportTest, NoReadablePictureWritesPartOneWithTheTemplateOnlyAndFails)
     ExportRun run;
     runExport(run, clips, target());
 
-    EXPECT_EQ(run.listener.endCount, 1);
-    EXPECT_FALSE(run.listener.succeeded);
+    EXPECT_EQ(run.result.status, ExportStatus::Failed);
+    EXPECT_EQ(run.result.failure, ExportFailure::NoPages);
     EXPECT_TRUE(run.listener.progress.empty());
     EXPECT_EQ(run.listener.skipped.size(), 2u);
     EXPECT_EQ(run.job.partCount.load(), 0);
@@ -196,7 +202,7 @@ TEST_F(ExportTest, UnreadableClipsAreSkippedAndTheRestExported)
     addClips(clips, {picture("a.bmp", 300, 400), dir.file("broken.bmp"), picture("c.jpg", 300, 400)});
     ExportRun run;
     runExport(run, clips, target());
-    ASSERT_TRUE(run.listener.succeeded);
+    ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     ASSERT_EQ(run.listener.progress.size(), 2u);
     EXPECT_EQ(run.listener.progress[1].currentClip, 2);
     EXPECT_EQ(run.listener.skipped, std::vector<std::string>{"broken"});
@@ -224,7 +230,7 @@ TEST_F(ExportTest, WebpPageLandsInTheMovieLikeTheSamePictureAsBmp)
         addClips(clips, {dir.file(name)});
         ExportRun run;
         runExport(run, clips, target(name));
-        ASSERT_TRUE(run.listener.succeeded) << name;
+        ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result) << name;
         EXPECT_TRUE(run.listener.skipped.empty()) << name;
         ASSERT_EQ(run.listener.progress.size(), 1u);
         EXPECT_EQ(run.listener.progress[0].name, "page");
@@ -245,14 +251,14 @@ TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)
         options.maxPartSize = 1;
         ExportRun run;
         runExport(run, clips, target(), options);
-        ASSERT_TRUE(run.listener.succeeded);
+        ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     }
     const auto oldThird = readBytes(partPath(3));
     ClipList clips;
     addClips(clips, paths);
     ExportRun run;
     runExport(run, clips, target());
-    ASSERT_TRUE(run.listener.succeeded);
+    ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     EXPECT_EQ(run.job.partCount.load(), 1);
     EXPECT_EQ(pageStreams(readMovie(partPath(1))).size(), 3u);
     EXPECT_TRUE(fs::exists(partPath(2)));
@@ -273,12 +279,11 @@ TEST_F(ExportTest, CancelTakesEffectAfterTheClipInHand)
     // then the builder stops; the freshly started part 4 is dropped.
     run.listener.onProgress = [&run](int32_t clip) {
         if (clip == 1)
-            run.job.running.store(0);
+            run.job.cancelRequested.store(true);
     };
     runExport(run, clips, target(), options);
 
-    EXPECT_EQ(run.job.cancelled.load(), 1);
-    EXPECT_EQ(run.listener.endCount, 0);
+    EXPECT_EQ(run.result.status, ExportStatus::Cancelled);
     EXPECT_EQ(run.listener.progress.size(), 2u);
     EXPECT_EQ(run.job.currentClip.load(), 1);
     for (int n = 1; n <= 3; ++n)
@@ -287,47 +292,221 @@ TEST_F(ExportTest, CancelTakesEffectAfterTheClipInHand)
     EXPECT_FALSE(fs::exists(target()));
 }
 
-TEST_F(ExportTest, PartsFolderNameTakenByAFileShowsTheFolderMessage)
+// The ways an export can fail, each through the whole engine: what failed,
+// the path concerned and the system's reason, and what is left on disk.
+struct FailureCase {
+    const char* name;
+    // Prepares the folder and answers the target path; `clips` are three
+    // pictures in parts of one clip each unless the case says otherwise.
+    std::function<std::string(ExportTest&, ClipList&)> prepare;
+    ExportFailure failure;
+    const char* path;  // relative to the test's folder; "" for none
+    int32_t partNumber;
+    std::errc error;   // std::errc() for none
+    int wholeParts;    // part movies 1..n that must be there, whole
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
 {
-    ClipList clips;
-    addClips(clips, {picture("a.bmp", 300, 400)});
-    writeGarbage(dir.file("book_files"));
-    ExportRun run;
-    runExport(run, clips, target());
-    EXPECT_EQ(run.listener.messages, std::vector<std::string>{"파일을 넣을 폴더를 만들 수 없습니다."});
-    EXPECT_EQ(run.listener.endCount, 1);
-    EXPECT_FALSE(run.listener.succeeded);
-    EXPECT_EQ(run.job.cancelled.load(), 0);
-    EXPECT_FALSE(fs::exists(target()));
+    *out << c.name;
 }
 
-TEST_F(ExportTest, PartFileNameTakenByAFolderFailsWithoutAnIndex)
+std::string threeClips(ExportTest& t, ClipList& clips)
 {
+    addClips(clips, {t.picture("a.bmp", 300, 400), t.picture("b.bmp", 300, 400), t.picture("c.bmp", 300, 400)});
+    return t.target();
+}
+
+// The part or index template replaced for the life of the object.
+class TemplateReplaced {
+public:
+    TemplateReplaced(TemplateId id, std::vector<uint8_t> bytes)
+        : bytes_(std::move(bytes))
+        , previous_(setTemplateSource([this, id](TemplateId asked) {
+            return asked == id ? std::span<const uint8_t>(bytes_) : templateResource(asked);
+        }))
+    {
+    }
+    ~TemplateReplaced() { setTemplateSource(previous_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    TemplateSource previous_;
+};
+
+// The process may write files of at most `bytes` while the object lives;
+// a write beyond fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+// Every file and folder under `root` whose name says it is a temporary file.
+std::vector<std::string> temporaryFilesUnder(const fs::path& root)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().ends_with(".tmp"))
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+const FailureCase failureCases[] = {
+    {"PartsFolderNameTakenByAFile",
+     [](ExportTest& t, ClipList& clips) {
+         writeGarbage(t.dir.file("book_files"));
+         return threeClips(t, clips);
+     },
+     ExportFailure::PartsFolder, "book_files/", 0, std::errc::file_exists, 0},
+    {"PartsFolderUnderAFile",  // a folder that cannot exist
+     [](ExportTest& t, ClipList& clips) {
+         threeClips(t, clips);
+         writeGarbage(t.dir.file("plain"));
+         return t.dir.file("plain/book.swf");
+     },
+     ExportFailure::PartsFolder, "plain/book_files/", 0, std::errc::not_a_directory, 0},
+    {"PartFileNameTakenByAFolder",
+     [](ExportTest& t, ClipList& clips) {
+         fs::create_directories(t.partPath(2));
+         return threeClips(t, clips);
+     },
+     ExportFailure::PartMovie, "book_files/2.swf", 2, std::errc::is_a_directory, 1},
+    {"IndexFileNameTakenByAFolder",
+     [](ExportTest& t, ClipList& clips) {
+         fs::create_directories(t.target());
+         return threeClips(t, clips);
+     },
+     ExportFailure::IndexMovie, "book.swf", 0, std::errc::is_a_directory, 3},
+    {"NoReadablePicture",
+     [](ExportTest& t, ClipList& clips) {
+         writeGarbage(t.dir.file("bad.jpg"));
+         addClips(clips, {t.dir.file("bad.jpg")});
+         return t.target();
+     },
+     ExportFailure::NoPages, "book.swf", 0, std::errc(), 1},
+    {"PartTemplateMissing",
+     [](ExportTest& t, ClipList& clips) { return threeClips(t, clips); },
+     ExportFailure::TemplateMissing, "", 0, std::errc(), 0},
+    {"IndexTemplateBroken",
+     [](ExportTest& t, ClipList& clips) { return threeClips(t, clips); },
+     ExportFailure::TemplateBroken, "", 0, std::errc(), 3},
+};
+
+class ExportFailureTest : public ExportTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExportFailureTest, SaysWhatFailedWhereAndWhyAndLeavesOnlyWholeFiles)
+{
+    const FailureCase& c = GetParam();
     ClipList clips;
-    addClips(clips, {picture("a.bmp", 300, 400), picture("b.bmp", 300, 400)});
-    fs::create_directories(partPath(2));
+    const std::string targetPath = c.prepare(*this, clips);
     ExportOptions options;
     options.maxPartSize = 1;
+    std::optional<TemplateReplaced> replaced;
+    if (c.failure == ExportFailure::TemplateMissing)
+        replaced.emplace(TemplateId::Part, std::vector<uint8_t>{});
+    if (c.failure == ExportFailure::TemplateBroken)  // cut inside its first record
+        replaced.emplace(TemplateId::Index, std::vector<uint8_t>{3, 0, 0, 0, 0x3f, 0x03, 0x10});
     ExportRun run;
-    runExport(run, clips, target(), options);
-    EXPECT_EQ(run.listener.endCount, 1);
-    EXPECT_FALSE(run.listener.succeeded);
-    EXPECT_TRUE(run.listener.messages.empty());
-    readMovie(partPath(1));  // the part before stays, complete
-    EXPECT_TRUE(fs::is_directory(partPath(2)));
-    EXPECT_FALSE(fs::exists(target()));
+    runExport(run, clips, targetPath, options);
+
+    EXPECT_EQ(run.result.status, ExportStatus::Failed) << ::testing::PrintToString(run.result);
+    EXPECT_EQ(run.result.failure, c.failure) << ::testing::PrintToString(run.result);
+    EXPECT_EQ(run.result.path, *c.path ? dir.file(c.path) : std::string());
+    EXPECT_EQ(run.result.partNumber, c.partNumber);
+    if (c.error == std::errc()) {
+        EXPECT_FALSE(run.result.error) << run.result.error.message();
+    } else {
+        EXPECT_EQ(run.result.error, c.error) << run.result.error.message();
+    }
+    if (c.failure == ExportFailure::TemplateMissing) {
+        EXPECT_EQ(run.result.templateId, TemplateId::Part);
+    }
+    if (c.failure == ExportFailure::TemplateBroken) {
+        EXPECT_EQ(run.result.templateId, TemplateId::Index);
+    }
+
+    for (int n = 1; n <= c.wholeParts; ++n)
+        readMovie(partPath(n));
+    if (c.failure != ExportFailure::IndexMovie) {
+        EXPECT_FALSE(fs::exists(targetPath)) << "no index movie after a failure";
+    }
+    EXPECT_EQ(temporaryFilesUnder(dir.path()), std::vector<std::string>());
 }
 
-TEST_F(ExportTest, IndexFileNameTakenByAFolderFailsAndKeepsTheParts)
+// A write stopped half way (the file size limit here, a full disk in the
+// reliability tests) names the part and the system's reason, and leaves the
+// earlier file of that name as it was.
+TEST_F(ExportTest, WriteStoppedByTheFileSizeLimitNamesThePartAndLeavesTheOldFile)
 {
     ClipList clips;
     addClips(clips, {picture("a.bmp", 300, 400)});
-    fs::create_directories(target());
+    fs::create_directories(dir.file("book_files"));
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    writeBytes(partPath(1), old);
+    ExportRun run;
+    {
+        FileSizeLimit limit(2048);
+        runExport(run, clips, target());
+    }
+    EXPECT_EQ(run.result.status, ExportStatus::Failed);
+    EXPECT_EQ(run.result.failure, ExportFailure::PartMovie);
+    EXPECT_EQ(run.result.path, partPath(1));
+    EXPECT_EQ(run.result.partNumber, 1);
+    EXPECT_EQ(run.result.error, std::errc::file_too_large) << run.result.error.message();
+    EXPECT_EQ(readBytes(partPath(1)), old);
+    EXPECT_EQ(temporaryFilesUnder(dir.path()), std::vector<std::string>());
+    EXPECT_FALSE(fs::exists(target()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportFailureTest, ::testing::ValuesIn(failureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// Each skipped picture comes with the kind of trouble and the words of the
+// system or the decoder.
+TEST_F(ExportTest, SkippedPicturesCarryTheirReason)
+{
+    writeGarbage(dir.file("garbage.png"));
+    const std::string good = picture("good.bmp", 300, 400);
+    const std::string gone = picture("gone.bmp", 300, 400);
+    const std::string folder = picture("folder.bmp", 300, 400);
+    ClipList clips;
+    addClips(clips, {dir.file("garbage.png"), good, gone, folder});
+    ASSERT_EQ(clips.count(), 4);
+    // After they joined the list: one removed, one replaced by a folder.
+    fs::remove(gone);
+    fs::remove(folder);
+    fs::create_directories(folder);
     ExportRun run;
     runExport(run, clips, target());
-    EXPECT_EQ(run.listener.endCount, 1);
-    EXPECT_FALSE(run.listener.succeeded);
-    readMovie(partPath(1));
+    ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
+    ASSERT_EQ(run.listener.skipped, (std::vector<std::string>{"garbage", "gone", "folder"}));
+    const SkipReason& garbage = run.listener.skipReasons[0];
+    EXPECT_EQ(garbage.kind, SkipKind::NotAPicture);
+    EXPECT_FALSE(garbage.detail.empty()) << "the decoder's own words";
+    EXPECT_FALSE(garbage.error);
+    const SkipReason& missing = run.listener.skipReasons[1];
+    EXPECT_EQ(missing.kind, SkipKind::CannotRead);
+    EXPECT_EQ(missing.error, std::errc::no_such_file_or_directory);
+    const SkipReason& notAFile = run.listener.skipReasons[2];
+    EXPECT_EQ(notAFile.kind, SkipKind::CannotRead);
+    EXPECT_EQ(notAFile.error, std::errc::is_a_directory);
 }
 
 struct IndexCase {
@@ -343,7 +522,7 @@ TEST_P(IndexMovieTest, TheSixActionsGoInFrontOfTheTemplateScript)
     const std::string url = std::string("file://Clix Comics/") + c.baseName + "_files/";
     ASSERT_EQ(url.size(), c.urlBytes);
     const std::string path = dir.file(std::string(c.baseName) + ".swf");
-    ASSERT_TRUE(buildIndexMovie(path, url, 3));
+    ASSERT_TRUE(buildIndexMovie(path, url, 3).ok());
 
     const auto stored = templateResource(TemplateId::Index);
     ASSERT_GT(stored.size(), 4u);
@@ -371,9 +550,13 @@ INSTANTIATE_TEST_SUITE_P(BaseNames, IndexMovieTest,
 
 TEST_F(ExportTest, IndexMovieRefusesNoPartsAndAnEmptyUrl)
 {
-    EXPECT_FALSE(buildIndexMovie(target(), "file://Clix Comics/book_files/", 0));
-    EXPECT_FALSE(buildIndexMovie(target(), "file://Clix Comics/book_files/", -2));
-    EXPECT_FALSE(buildIndexMovie(target(), "", 1));
+    for (const ExportResult& refused : {buildIndexMovie(target(), "file://Clix Comics/book_files/", 0),
+                                        buildIndexMovie(target(), "file://Clix Comics/book_files/", -2),
+                                        buildIndexMovie(target(), "", 1)}) {
+        EXPECT_EQ(refused.status, ExportStatus::Failed);
+        EXPECT_EQ(refused.failure, ExportFailure::IndexMovie);
+        EXPECT_EQ(refused.error, std::errc::invalid_argument);
+    }
     EXPECT_FALSE(fs::exists(target()));
 }
 
@@ -413,7 +596,7 @@ TEST_F(ExportTest, NamesWithSpacesAndSignsWork)
     addClips(clips, {picture(name + ".bmp", 300, 400)});
     ExportRun run;
     runExport(run, clips, target(name));
-    ASSERT_TRUE(run.listener.succeeded);
+    ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     ASSERT_EQ(run.listener.progress.size(), 1u);
     EXPECT_EQ(run.listener.progress[0].name, name);
     readMovie(partPath(1, name));
@@ -440,7 +623,7 @@ TEST_F(ExportTest, OutputIsTheSameForEveryThreadCount)
         fs::create_directories(folder);
         ExportRun run;
         runExport(run, clips, folder + "/book.swf", options, threads);
-        ASSERT_TRUE(run.listener.succeeded) << threads;
+        ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result) << threads;
         ASSERT_EQ(run.listener.progress.size(), 7u);
         std::vector<std::vector<uint8_t>> files = {readBytes(folder + "/book.swf")};
         for (int n = 1; n <= run.job.partCount.load(); ++n)

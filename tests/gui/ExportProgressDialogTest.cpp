@@ -1,6 +1,7 @@
 // The export progress dialog with stand-in workers: the split of the target
-// path, the progress texts, the close that waits for the worker, the folder
-// message while the dialog is open, and runExport's failure message.
+// path, the progress texts, the close that waits for the worker, and
+// runExport's messages at the end: the failure with its cause, the skipped
+// pictures.
 
 #include "GuiTestSupport.h"
 
@@ -11,13 +12,16 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace pagrin::test {
@@ -44,47 +48,54 @@ TEST(ExportAnimation, HasTwentyFramesOf272By60ShownEvery100Ms)
     EXPECT_FALSE(animation.isPlaying());
 }
 
-// A worker that converts clip after clip only when the test lets it, and
-// records what it saw.
+// A door the worker waits at until the test opens it.
+class Gate {
+public:
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        ++openings_;
+        opened_.notify_all();
+    }
+    // Waits for an opening and uses it up.
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return openings_ > 0; });
+        --openings_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    int openings_ = 0;
+};
+
+// A worker that converts clip after clip only when the test lets it, looks
+// at the cancel after each clip as the engine does, and records what it saw.
 class SteppedWorker {
 public:
-    int operator()(ExportJob& job)
+    ExportResult operator()(ExportJob& job)
     {
         for (int i = 0; i < job.clipCount; ++i) {
-            waitForStep(job);
+            steps.pass();
             job.currentClip = i;
             job.partCount = 1;
             job.listener->clipConverted(job.clips->clipAt(i)->name);
             converted = i + 1;
-            if (job.running.load() == 0) {
+            if (job.cancelRequested.load()) {
                 sawCancel = true;
-                // Still busy for a moment: the dialog must wait and keep going.
-                while (!guiTicked.load())
-                    QThread::msleep(1);
-                job.cancelled = 1;
                 ended = true;
-                return 0;
+                return ExportResult::cancelled();
             }
         }
-        job.listener->exportEnded(succeed);
-        while (job.running.load() == 1)
-            QThread::msleep(1);
         ended = true;
-        return 0;
+        return succeed ? ExportResult::done() : ExportResult::failed(ExportFailure::None);
     }
 
-    void waitForStep(const ExportJob& job)
-    {
-        while (steps.load() == 0 && job.running.load() == 1)
-            QThread::msleep(1);
-        if (steps.load() > 0)
-            --steps;
-    }
-
-    std::atomic<int> steps{0};
+    Gate steps;
     std::atomic<int> converted{0};
     std::atomic<bool> sawCancel{false};
-    std::atomic<bool> guiTicked{false};
     std::atomic<bool> ended{false};
     bool succeed = true;
 };
@@ -125,7 +136,6 @@ protected:
 TEST_F(ExportProgressDialogTest, ShowsItsControlsWithTheirTexts)
 {
     auto worker = std::make_shared<SteppedWorker>();
-    worker->guiTicked = true;
     auto dialog = showDialog([worker](ExportJob& j) { return (*worker)(j); });
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Flash 무비 내보내기"));
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->text(), QStringLiteral("취소"));
@@ -138,6 +148,8 @@ TEST_F(ExportProgressDialogTest, ShowsItsControlsWithTheirTexts)
     EXPECT_GE(dialog->width(), 350);
     EXPECT_GE(dialog->height(), 200);
     dialog->reject();
+    worker->steps.open();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
     EXPECT_TRUE(worker->ended);
 }
 
@@ -159,7 +171,7 @@ TEST_F(ExportProgressDialogTest, ProgressNamesTheClipConvertedLastWithItsPercent
         {"page3 변환 중", "66% 완료"},  // the bar is full, the percentage is not
     };
     for (int i = 0; i < 3; ++i) {
-        ++worker->steps;
+        worker->steps.open();
         ASSERT_TRUE(waitUntil([&] { return dialog->progressValue() == i + 1; })) << i;
         EXPECT_EQ(dialog->statusText(), QString::fromUtf8(expected[i].status));
         EXPECT_EQ(dialog->percentText(), QString::fromUtf8(expected[i].percent));
@@ -170,28 +182,34 @@ TEST_F(ExportProgressDialogTest, ProgressNamesTheClipConvertedLastWithItsPercent
     ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(worker->ended);
-    EXPECT_EQ(job.running.load(), 0);
+    EXPECT_TRUE(dialog->exportResult().ok());
+    EXPECT_FALSE(job.cancelRequested.load());
 }
 
 TEST_F(ExportProgressDialogTest, CancelClosesOnlyAfterTheWorkerEndedAndKeepsTheWindowGoing)
 {
     auto worker = std::make_shared<SteppedWorker>();
     auto dialog = showDialog([worker](ExportJob& j) { return (*worker)(j); });
-    ++worker->steps;
+    worker->steps.open();
     ASSERT_TRUE(waitUntil([&] { return dialog->progressValue() == 1; }));
 
-    // The worker ends only after the window's own thread has run a timer while
-    // the dialog waited: the dialog keeps painting meanwhile.
-    QTimer::singleShot(20, [worker] { worker->guiTicked = true; });
-    ++worker->steps;
+    // The worker is busy with the next clip: the dialog stays, and goes on
+    // painting (its animation runs) until the worker has ended.
     dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    EXPECT_TRUE(job.cancelRequested.load());
+    auto* animation = dialog->findChild<ExportAnimationWidget*>(QStringLiteral("animation"));
+    const int frame = animation->currentFrame();
+    EXPECT_TRUE(waitUntil([&] { return animation->currentFrame() != frame; }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(worker->ended);
 
+    worker->steps.open();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
     EXPECT_TRUE(worker->sawCancel);
     EXPECT_TRUE(worker->ended);
-    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(worker->converted.load(), 2);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    EXPECT_EQ(job.running.load(), 0);
-    EXPECT_EQ(job.cancelled.load(), 1);
+    EXPECT_EQ(dialog->exportResult().status, ExportStatus::Cancelled);
 }
 
 TEST_F(ExportProgressDialogTest, EscapeAndTheCloseBoxTakeTheCancelPath)
@@ -200,12 +218,12 @@ TEST_F(ExportProgressDialogTest, EscapeAndTheCloseBoxTakeTheCancelPath)
         ExportJob fresh;
         fresh.clips = &clips;
         fresh.clipCount = clips.count();
+        Gate gate;
         std::atomic<bool> ended{false};
         ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
-            while (j.running.load() == 1)
-                QThread::msleep(1);
+            gate.pass();
             ended = true;
-            return 0;
+            return j.cancelRequested.load() ? ExportResult::cancelled() : ExportResult::done();
         });
         ExportProgressDialog dialog;
         fresh.listener = &dialog;
@@ -215,47 +233,79 @@ TEST_F(ExportProgressDialogTest, EscapeAndTheCloseBoxTakeTheCancelPath)
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else
             dialog.close();
+        EXPECT_TRUE(fresh.cancelRequested.load()) << way;
+        EXPECT_TRUE(dialog.isVisible()) << "open until the worker has ended " << way;
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); })) << way;
         EXPECT_TRUE(ended) << way;
-        EXPECT_FALSE(dialog.isVisible()) << way;
         EXPECT_EQ(dialog.result(), QDialog::Rejected) << way;
+        EXPECT_EQ(dialog.exportResult().status, ExportStatus::Cancelled) << way;
     }
 }
 
 TEST_F(ExportProgressDialogTest, ACancelAfterTheWorkersSuccessStillEndsAsCancel)
 {
-    std::atomic<bool> signalled{false};
-    auto dialog = showDialog([&](ExportJob& j) {
-        j.listener->exportEnded(true);
-        signalled = true;
-        while (j.running.load() == 1)
-            QThread::msleep(1);
-        return 0;
+    std::promise<void> returning;
+    auto dialog = showDialog([&](ExportJob&) {
+        returning.set_value();
+        return ExportResult::done();
     });
-    while (!signalled)
-        QThread::msleep(1);
+    returning.get_future().wait();
     dialog->reject();  // before the success reached the dialog
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->exportResult().ok()) << "the export itself was done";
 }
 
-TEST_F(ExportProgressDialogTest, TheFolderMessageShowsWhileTheDialogIsOpenThenTheFailure)
+TEST_F(ExportProgressDialogTest, AFailureNamesItsCauseAndTheSkippedPicturesAfterTheDialogClosed)
 {
-    bool dialogWasOpen = false;
-    warnings.onShow = [&](QWidget* parent, const QString& text) {
-        if (text == QStringLiteral("파일을 넣을 폴더를 만들 수 없습니다."))
-            dialogWasOpen = parent && parent->isVisible();
+    const std::string parts = folder.path().toStdString() + "/book_files/";
+    const QString noRoom = QString::fromStdString(std::make_error_code(std::errc::no_space_on_device).message());
+    const QString exists = QString::fromStdString(std::make_error_code(std::errc::file_exists).message());
+    const QString failed = QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.");
+    ExportResult partFailure = ExportResult::failed(ExportFailure::PartMovie, parts + "3.swf",
+                                                    std::make_error_code(std::errc::no_space_on_device));
+    partFailure.partNumber = 3;
+    ExportResult templateFailure = ExportResult::failed(ExportFailure::TemplateMissing);
+    templateFailure.templateId = TemplateId::Part;
+    const struct {
+        const char* what;
+        ExportResult result;
+        QString text;
+        QString informative;
+    } cases[] = {
+        {"parts folder",
+         ExportResult::failed(ExportFailure::PartsFolder, parts, std::make_error_code(std::errc::file_exists)),
+         QStringLiteral("파일을 넣을 폴더를 만들 수 없습니다."), QString::fromStdString(parts) + QStringLiteral(": ") + exists},
+        {"part", partFailure, failed, QString::fromStdString(parts) + QStringLiteral("3.swf: ") + noRoom},
+        {"index",
+         ExportResult::failed(ExportFailure::IndexMovie, "/books/x.swf", std::make_error_code(std::errc::no_space_on_device)),
+         failed, QStringLiteral("/books/x.swf: ") + noRoom},
+        {"template", templateFailure, failed, QStringLiteral("프로그램에 파트 템플릿이 없습니다.")},
+        {"no pages", ExportResult::failed(ExportFailure::NoPages, "/books/x.swf"), failed,
+         QStringLiteral("내보낼 수 있는 그림이 없습니다.")},
     };
-    ExportProgressDialog::setWorkerFunction([](ExportJob& j) {
-        j.listener->showMessage("파일을 넣을 폴더를 만들 수 없습니다.");
-        j.listener->exportEnded(false);
-        while (j.running.load() == 1)
-            QThread::msleep(1);
-        return 0;
-    });
-    EXPECT_FALSE(ExportProgressDialog::runExport(clips, ExportOptions(), folder.path() + QStringLiteral("/book.swf"), nullptr));
-    EXPECT_EQ(warnings.texts(), (QStringList{QStringLiteral("파일을 넣을 폴더를 만들 수 없습니다."),
-                                             QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")}));
-    EXPECT_TRUE(dialogWasOpen);
+    for (const auto& c : cases) {
+        CapturedWarnings shown;
+        bool dialogWasOpen = true;
+        shown.onShow = [&](QWidget*, const QString&) {
+            dialogWasOpen = QApplication::activeModalWidget() != nullptr;
+        };
+        ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
+            SkipReason damaged{SkipKind::NotAPicture, "png: bad signature", {}};
+            j.listener->clipSkipped(1, "page2", damaged);
+            return c.result;
+        });
+        EXPECT_FALSE(ExportProgressDialog::runExport(clips, ExportOptions(), folder.path() + QStringLiteral("/book.swf"),
+                                                     nullptr))
+            << c.what;
+        ASSERT_EQ(shown.warnings().size(), 1) << c.what;
+        EXPECT_EQ(shown.warnings()[0].text, c.text) << c.what;
+        EXPECT_EQ(shown.warnings()[0].informative, c.informative) << c.what;
+        EXPECT_EQ(shown.warnings()[0].details, QStringLiteral("page2: 그림 파일이 아니거나 손상되었습니다. (png: bad signature)"))
+            << c.what;
+        EXPECT_FALSE(dialogWasOpen) << c.what;
+    }
 }
 
 TEST_F(ExportProgressDialogTest, RunExportReportsAFailureUnlessTheUserCancelled)
@@ -263,14 +313,15 @@ TEST_F(ExportProgressDialogTest, RunExportReportsAFailureUnlessTheUserCancelled)
     const QString path = folder.path() + QStringLiteral("/vol.1.swf");
     const struct {
         const char* what;
-        bool succeed;
-        bool cancel;
+        ExportStatus status;
+        bool cancelFirst;  // the user cancels before the worker ends
         bool result;
         int messages;
     } cases[] = {
-        {"success", true, false, true, 0},
-        {"failure", false, false, false, 1},
-        {"cancel", false, true, false, 0},
+        {"success", ExportStatus::Done, false, true, 0},
+        {"failure", ExportStatus::Failed, false, false, 1},
+        {"cancel", ExportStatus::Cancelled, true, false, 0},
+        {"cancel after the last clip", ExportStatus::Done, true, true, 0},
     };
     for (const auto& c : cases) {
         CapturedWarnings shown;
@@ -279,17 +330,14 @@ TEST_F(ExportProgressDialogTest, RunExportReportsAFailureUnlessTheUserCancelled)
             seen.folder = j.folder;
             seen.baseName = j.baseName;
             seen.clipCount = j.clipCount;
-            if (c.cancel) {
-                QMetaObject::invokeMethod(static_cast<ExportProgressDialog*>(j.listener), "reject", Qt::QueuedConnection);
-                while (j.running.load() == 1)
-                    QThread::msleep(1);
-                j.cancelled = 1;
-                return 0;
+            if (c.cancelFirst) {
+                QMetaObject::invokeMethod(static_cast<ExportProgressDialog*>(j.listener), "reject",
+                                          Qt::BlockingQueuedConnection);
+                EXPECT_TRUE(j.cancelRequested.load()) << c.what;
             }
-            j.listener->exportEnded(c.succeed);
-            while (j.running.load() == 1)
-                QThread::msleep(1);
-            return 0;
+            ExportResult result;
+            result.status = c.status;
+            return result;
         });
         EXPECT_EQ(ExportProgressDialog::runExport(clips, ExportOptions(), path, nullptr), c.result) << c.what;
         EXPECT_EQ(shown.texts().size(), c.messages) << c.what;
@@ -302,15 +350,28 @@ TEST_F(ExportProgressDialogTest, RunExportReportsAFailureUnlessTheUserCancelled)
     }
 }
 
+TEST_F(ExportProgressDialogTest, ASuccessThatSkippedPicturesListsEachWithItsReason)
+{
+    ExportProgressDialog::setWorkerFunction([](ExportJob& j) {
+        j.listener->clipSkipped(0, "page1", SkipReason{SkipKind::CannotRead, "", std::make_error_code(std::errc::permission_denied)});
+        j.listener->clipSkipped(2, "page3", SkipReason{SkipKind::OutOfMemory, "", {}});
+        return ExportResult::done();
+    });
+    EXPECT_TRUE(ExportProgressDialog::runExport(clips, ExportOptions(), folder.path() + QStringLiteral("/a.swf"), nullptr));
+    ASSERT_EQ(warnings.warnings().size(), 1);
+    EXPECT_EQ(warnings.warnings()[0].text, QStringLiteral("그림 2개를 건너뛰었습니다."));
+    EXPECT_FALSE(warnings.warnings()[0].informative.isEmpty());
+    const QString denied = QString::fromStdString(std::make_error_code(std::errc::permission_denied).message());
+    EXPECT_EQ(warnings.warnings()[0].details,
+              QStringLiteral("page1: 파일을 읽을 수 없습니다. (") + denied + QStringLiteral(")\npage3: 메모리가 부족합니다."));
+}
+
 TEST_F(ExportProgressDialogTest, NothingHappensForAnEmptyListOrAnEmptyName)
 {
     int runs = 0;
-    ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
+    ExportProgressDialog::setWorkerFunction([&](ExportJob&) {
         ++runs;
-        j.listener->exportEnded(true);
-        while (j.running.load() == 1)
-            QThread::msleep(1);
-        return 0;
+        return ExportResult::done();
     });
     ClipList empty;
     EXPECT_FALSE(ExportProgressDialog::runExport(empty, ExportOptions(), folder.path() + QStringLiteral("/a.swf"), nullptr));
@@ -325,6 +386,7 @@ TEST_F(ExportProgressDialogTest, WithoutAnExportEngineEveryExportFails)
     ExportProgressDialog::setWorkerFunction(nullptr);
     EXPECT_FALSE(ExportProgressDialog::runExport(clips, ExportOptions(), folder.path() + QStringLiteral("/a.swf"), nullptr));
     EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")});
+    EXPECT_EQ(warnings.warnings()[0].informative, QString());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Exports through the progress dialog with the real engine, on small
 // pictures drawn here: the files written, the progress texts, a cancel in the
-// middle and the failure messages.
+// middle, the failure messages with their causes and the skipped pictures.
 
 #include "GuiTestSupport.h"
 
@@ -11,45 +11,67 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QThread>
 #include <QTimer>
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
 
 namespace pagrin::test {
 namespace {
 
+// Lets the export go on once the test opens it.
+class Release {
+public:
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
 // Hands every call on to the dialog, and after the first converted clip holds
-// the worker until the user has cancelled: a cancel in the middle, every time.
+// the export until the test lets it go: a cancel in the middle, every time.
 class HoldAfterFirstClip : public ExportListener {
 public:
-    HoldAfterFirstClip(ExportListener& dialog, const ExportJob& job)
+    HoldAfterFirstClip(ExportListener& dialog, Release& release)
         : dialog_(dialog)
-        , job_(job)
+        , release_(release)
     {
     }
 
     void clipConverted(const std::string& name) override
     {
         dialog_.clipConverted(name);
-        if (++converted_ == 1) {
-            while (job_.running.load() == 1)
-                QThread::msleep(1);
-        }
+        if (++converted_ == 1)
+            release_.wait();
     }
-    void exportEnded(bool succeeded) override { dialog_.exportEnded(succeeded); }
-    void showMessage(const std::string& text) override { dialog_.showMessage(text); }
+    void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override
+    {
+        dialog_.clipSkipped(index, name, reason);
+    }
 
 private:
     ExportListener& dialog_;
-    const ExportJob& job_;
+    Release& release_;
     int converted_ = 0;
 };
 
 class ExportThroughDialogTest : public ::testing::Test {
 protected:
-    ExportThroughDialogTest() { ExportProgressDialog::setWorkerFunction(exportWorker); }
+    ExportThroughDialogTest() { ExportProgressDialog::setWorkerFunction(exportMovies); }
     ~ExportThroughDialogTest() override { ExportProgressDialog::setWorkerFunction(nullptr); }
 
     QString picture(const QString& name, QSize size, QColor colour)
@@ -119,24 +141,26 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
 {
     for (int i = 0; i < 4; ++i)
         addClip(picture(QStringLiteral("p%1.png").arg(i), QSize(200, 300), Qt::white));
-    ExportProgressDialog::setWorkerFunction([](ExportJob& job) {
+    Release release;
+    ExportProgressDialog::setWorkerFunction([&release](ExportJob& job) {
         ExportListener* dialog = job.listener;
-        HoldAfterFirstClip hold(*dialog, job);
+        HoldAfterFirstClip hold(*dialog, release);
         job.listener = &hold;
-        const int result = exportWorker(job);
+        ExportResult result = exportMovies(job);
         job.listener = dialog;
         return result;
     });
-    whenModalShows([](QWidget* widget) {
+    whenModalShows([&release](QWidget* widget) {
         auto* dialog = qobject_cast<ExportProgressDialog*>(widget);
         ASSERT_NE(dialog, nullptr);
-        // Cancel as soon as the first clip shows.
+        // Cancel as soon as the first clip shows, then let the export go on.
         auto* poll = new QTimer(dialog);
-        QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll] {
+        QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, &release] {
             if (dialog->statusText().isEmpty())
                 return;
             poll->stop();
             dialog->reject();
+            release.open();
         });
         poll->start(2);
     });
@@ -150,16 +174,49 @@ TEST_F(ExportThroughDialogTest, NoReadablePictureEndsInTheFailureMessage)
     addClip(makeFile(QDir(out.path()), QStringLiteral("broken.png"), QByteArray("not a picture")));
     EXPECT_FALSE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("none.swf")), nullptr));
     EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")});
+    EXPECT_EQ(warnings.warnings()[0].informative, QStringLiteral("내보낼 수 있는 그림이 없습니다."));
+    EXPECT_TRUE(warnings.warnings()[0].details.startsWith(QStringLiteral("broken: 그림 파일이 아니거나 손상되었습니다. (")))
+        << warnings.warnings()[0].details.toStdString();
     EXPECT_FALSE(QFile::exists(target(QStringLiteral("none.swf"))));
 }
 
-TEST_F(ExportThroughDialogTest, APartsFolderThatCannotBeMadeIsReportedThenTheFailure)
+QString systemText(std::errc error)
+{
+    return QString::fromStdString(std::make_error_code(error).message());
+}
+
+TEST_F(ExportThroughDialogTest, APartsFolderThatCannotBeMadeNamesTheFolderAndTheReason)
 {
     addClip(picture(QStringLiteral("a.png"), QSize(200, 200), Qt::red));
     makeFile(QDir(out.path()), QStringLiteral("book_files"), QByteArray("a file in the way"));
     EXPECT_FALSE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("book.swf")), nullptr));
-    EXPECT_EQ(warnings.texts(), (QStringList{QStringLiteral("파일을 넣을 폴더를 만들 수 없습니다."),
-                                             QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")}));
+    EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("파일을 넣을 폴더를 만들 수 없습니다.")});
+    EXPECT_EQ(warnings.warnings()[0].informative,
+              target(QStringLiteral("book_files/: ")) + systemText(std::errc::file_exists));
+}
+
+TEST_F(ExportThroughDialogTest, AMovieThatCannotBeWrittenNamesTheFileAndTheReason)
+{
+    addClip(picture(QStringLiteral("a.png"), QSize(200, 200), Qt::red));
+    QDir(out.path()).mkpath(QStringLiteral("book.swf"));
+    EXPECT_FALSE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("book.swf")), nullptr));
+    EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")});
+    EXPECT_EQ(warnings.warnings()[0].informative,
+              target(QStringLiteral("book.swf: ")) + systemText(std::errc::is_a_directory));
+    EXPECT_TRUE(warnings.warnings()[0].details.isEmpty());
+}
+
+TEST_F(ExportThroughDialogTest, SkippedPicturesAreListedAfterTheExport)
+{
+    addClip(picture(QStringLiteral("a.png"), QSize(200, 300), Qt::red));
+    addClip(makeFile(QDir(out.path()), QStringLiteral("broken.png"), QByteArray("not a picture")));
+    addClip(picture(QStringLiteral("c.png"), QSize(200, 300), Qt::blue));
+    EXPECT_TRUE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("book.swf")), nullptr));
+    EXPECT_TRUE(QFile::exists(target(QStringLiteral("book.swf"))));
+    ASSERT_EQ(warnings.texts(), QStringList{QStringLiteral("그림 1개를 건너뛰었습니다.")});
+    EXPECT_TRUE(warnings.warnings()[0].details.startsWith(QStringLiteral("broken: 그림 파일이 아니거나 손상되었습니다. (")))
+        << warnings.warnings()[0].details.toStdString();
+    EXPECT_EQ(warnings.warnings()[0].details.count(QLatin1Char('\n')), 0);
 }
 
 } // namespace

@@ -57,10 +57,11 @@ QString TemporarySettings::filePath() const
 
 CapturedWarnings::CapturedWarnings()
 {
-    previous_ = setWarningSink([this](QWidget* parent, const QString& text) {
+    previous_ = setWarningSink([this](QWidget* parent, const Warning& warning) {
         if (onShow)
-            onShow(parent, text);
-        texts_.append(text);
+            onShow(parent, warning.text);
+        texts_.append(warning.text);
+        warnings_.append(warning);
     });
 }
 

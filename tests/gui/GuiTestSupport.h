@@ -6,6 +6,7 @@
 #include "app/MessageBox.h"
 
 #include <QDir>
+#include <QList>
 #include <QLocale>
 #include <QPoint>
 #include <QString>
@@ -57,12 +58,16 @@ class CapturedWarnings {
 public:
     CapturedWarnings();
     ~CapturedWarnings();
+    // The main texts, and the whole messages with their informative lines
+    // and details.
     const QStringList& texts() const { return texts_; }
+    const QList<Warning>& warnings() const { return warnings_; }
     // Called with each message as it is shown, before it is recorded.
     std::function<void(QWidget* parent, const QString& text)> onShow;
 
 private:
     QStringList texts_;
+    QList<Warning> warnings_;
     WarningSink previous_;
 };
 

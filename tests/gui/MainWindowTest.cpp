@@ -77,10 +77,12 @@ protected:
 TEST_F(MainWindowTest, TheMenuHasItsTextsMnemonicsAndOrder)
 {
     const QList<QAction*> menus = frame->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 3);
+    ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("파일(&F)"));
-    EXPECT_EQ(menus[1]->text(), QStringLiteral("도구(&T)"));
-    EXPECT_EQ(menus[2]->text(), QStringLiteral("도움말(&H)"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("보기(&V)"));
+    EXPECT_EQ(menus[2]->text(), QStringLiteral("도구(&T)"));
+    EXPECT_EQ(menus[3]->text(), QStringLiteral("도움말(&H)"));
+    EXPECT_EQ(menuTexts(frame->viewMenu()), QStringList{QStringLiteral("미리 보기(&P)")});
     EXPECT_EQ(menuTexts(frame->fileMenu()),
               (QStringList{QStringLiteral("그림 파일 가져오기(&I)"), QStringLiteral("Flash 무비 내보내기(&E)"),
                            QStringLiteral("-"), QStringLiteral("끝내기(&X)")}));
@@ -212,10 +214,7 @@ TEST_F(MainWindowTest, ExportHandsTheChosenPathToTheExport)
         seen.baseName = job.baseName;
         seen.clipCount = job.clipCount;
         seen.options = job.options;
-        job.listener->exportEnded(true);
-        while (job.running.load() == 1)
-            QThread::msleep(1);
-        return 0;
+        return ExportResult::done();
     });
     frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("ab")); });
     run(Command::Import);

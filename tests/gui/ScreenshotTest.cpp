@@ -9,15 +9,17 @@
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
 #include "app/ClipListView.h"
+#include "app/BookFigures.h"
+#include "app/PreviewPane.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
-#include <QThread>
 
-#include <atomic>
+#include <future>
 
 namespace pagrin::test {
 namespace {
@@ -43,17 +45,38 @@ protected:
         QDir().mkpath(screenshotFolder());
     }
 
-    // Scanned pages named in the language of the window.
+    // Scans of double pages (panels and lines of text, for the preview),
+    // named in the language of the window.
     QStringList pages(int count, const QString& pattern = QStringLiteral("scans/Volume 1 page %1.jpg"))
     {
         QStringList paths;
-        for (int i = 1; i <= count; ++i)
-            paths << makeFile(QDir(folder.path()), pattern.arg(i, 3, 10, QLatin1Char(u'0')));
+        for (int i = 1; i <= count; ++i) {
+            const QString path = makeFile(QDir(folder.path()), pattern.arg(i, 3, 10, QLatin1Char(u'0')));
+            QImage scan(1200, 860, QImage::Format_RGB32);
+            scan.fill(Qt::white);
+            QPainter painter(&scan);
+            painter.setPen(QPen(Qt::black, 4));
+            for (int half = 0; half < 2; ++half) {
+                const int left = 40 + half * 600;
+                painter.drawRect(left, 40, 520, 360);
+                painter.drawRect(left, 430, 250, 390);
+                painter.drawRect(left + 270, 430, 250, 390);
+                painter.setFont(QFont(QStringLiteral("sans"), 22));
+                painter.drawText(QRect(left + 30, 70, 460, 300), Qt::TextWordWrap,
+                                 QStringLiteral("%1쪽 — 그날 밤, 우리는 역 앞에서 다시 만났다.").arg(2 * i - 1 + half));
+                painter.fillRect(left + 300, 460, 190, 120, QColor(120, 130, 150));
+            }
+            painter.end();
+            scan.save(path, "JPEG", 90);
+            paths << path;
+        }
         return paths;
     }
 
     void saveMainWindow(const QStringList& pictures, const QString& name)
     {
+        state.geometry.width = 900;
+        state.geometry.height = 640;
         MainWindow frame(state, options);
         frame.clipList()->addFiles(pictures);
         frame.show();
@@ -63,6 +86,9 @@ protected:
         selection->select(model->index(2, 0), QItemSelectionModel::Select);
         selection->select(model->index(3, 0), QItemSelectionModel::Select);
         selection->setCurrentIndex(model->index(3, 0), QItemSelectionModel::NoUpdate);
+        const int32_t shown = frame.clipList()->clips().idAt(3);
+        ASSERT_TRUE(waitUntil([&] { return frame.previewPane()->shownClipId() == shown; }));
+        ASSERT_TRUE(waitUntil([&] { return frame.bookFigures()->figures().complete(); }));
         save(frame, name);
     }
 
@@ -99,16 +125,15 @@ TEST_F(Screenshots, ExportDialog)
     ExportJob job;
     job.clips = &clips;
     job.clipCount = clips.count();
-    std::atomic<int> converted{0};
-    ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
+    std::promise<void> released;
+    std::shared_future<void> release = released.get_future().share();
+    ExportProgressDialog::setWorkerFunction([release](ExportJob& j) {
         for (int i = 0; i < 5; ++i) {
             j.currentClip = i;
             j.listener->clipConverted(j.clips->clipAt(i)->name);
         }
-        converted = 5;
-        while (j.running.load() == 1)
-            QThread::msleep(1);
-        return 0;
+        release.wait();
+        return ExportResult::cancelled();
     });
     ExportProgressDialog dialog;
     job.listener = &dialog;
@@ -118,6 +143,8 @@ TEST_F(Screenshots, ExportDialog)
     waitUntil([] { return false; }, 350);  // a few frames into the animation
     save(dialog, QStringLiteral("export-dialog.png"));
     dialog.reject();
+    released.set_value();
+    waitUntil([&] { return !dialog.isVisible(); });
     ExportProgressDialog::setWorkerFunction(nullptr);
 }
 

@@ -216,6 +216,51 @@ TEST(Resample, ThinAndTinyPictures)
     }
 }
 
+// Noise with many pixels at the extremes: the sums reach both ends of
+// their fixed-point range.
+PageImage noisePicture(int w, int h, uint32_t seed)
+{
+    PageImage p;
+    p.reset(w, h);
+    Lcg rng{seed};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < 3 * w; ++x) {
+            const int kind = rng.next(4);
+            p.row(y)[x] = uint8_t(kind == 0 ? 0 : kind == 1 ? 255 : rng.next(256));
+        }
+    }
+    return p;
+}
+
+// The AVX2 passes give the portable passes' bytes exactly, for every size
+// (clamped edges, widening, narrowing, widths that leave loop tails) and for
+// views that start at any column.
+TEST(Resample, VectorisedPassesGiveThePortableBytes)
+{
+    BSplineResampler fast;
+    BSplineResampler portable(BSplineResampler::Instructions::Portable);
+    ASSERT_FALSE(portable.vectorised());
+    if (!fast.vectorised())
+        GTEST_SKIP() << "this processor has no AVX2";
+    std::vector<Size> cases(std::begin(sizes), std::end(sizes));
+    const Size more[] = {{1, 50, 1, 20}, {50, 1, 20, 1},   {1, 1, 1, 1},     {3, 3, 1, 1},
+                         {2, 2, 7, 5},   {1, 1, 4, 4},     {2, 9, 355, 13},  {5, 1, 355, 1},
+                         {16, 4, 3, 2},  {17, 5, 2, 2},    {1275, 1650, 355, 459}, {637, 1650, 355, 919},
+                         {6, 6, 355, 6}, {400, 3, 355, 3}, {7, 7, 8, 8}};
+    cases.insert(cases.end(), std::begin(more), std::end(more));
+    for (const Size& s : cases) {
+        for (const int left : {0, 1, 2}) {
+            const PageImage src = left % 2 ? noisePicture(s.w + left, s.h, uint32_t(s.w + s.h))
+                                           : pagePicture(s.w + left, s.h, uint32_t(s.w * 7 + s.h));
+            PageImage a, b;
+            ASSERT_TRUE(fast.resample(columnsOf(src, left, s.w), s.W, s.H, a));
+            ASSERT_TRUE(portable.resample(columnsOf(src, left, s.w), s.W, s.H, b));
+            EXPECT_EQ(a.pixels, b.pixels) << s.w << "x" << s.h << " from column " << left << " -> " << s.W << "x"
+                                          << s.H;
+        }
+    }
+}
+
 // A view of some columns resamples as the same columns copied out first.
 TEST(Resample, ColumnViewIsACropWithoutCopy)
 {

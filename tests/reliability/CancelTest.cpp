@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr int clipCount = 10;
 
-// Plays the dialog: records like RecordingListener and clears `running`
+// Plays the dialog: records like RecordingListener and asks for the cancel
 // (the Cancel path) at the moment the test chooses.
 class CancellingListener : public RecordingListener {
 public:
@@ -31,14 +31,14 @@ public:
     {
         RecordingListener::clipConverted(name);
         if (job_.currentClip.load() == cancelAfterProgress)
-            job_.running.store(0);
+            job_.cancelRequested.store(true);
     }
     void partWritten(int32_t number, const std::string& path, uint64_t bytes) override
     {
         RecordingListener::partWritten(number, path, bytes);
         written.push_back(number);
         if (number == cancelAfterPart)
-            job_.running.store(0);
+            job_.cancelRequested.store(true);
     }
 
     std::vector<int32_t> written;
@@ -50,6 +50,7 @@ private:
 struct CancelRun {
     ExportJob job;
     CancellingListener listener{job};
+    ExportResult result;
 };
 
 void run(CancelRun& r, const ClipList& clips, const std::string& target, const ExportOptions& options,
@@ -61,7 +62,7 @@ void run(CancelRun& r, const ClipList& clips, const std::string& target, const E
     r.job.options = options;
     r.job.workerThreads = threads;
     r.job.listener = &r.listener;
-    std::thread worker([&r] { exportWorker(r.job); });
+    std::thread worker([&r] { r.result = exportMovies(r.job); });
     worker.join();
 }
 
@@ -109,7 +110,7 @@ protected:
         reference = std::make_unique<CancelRun>();
         fs::create_directories(dir.path() / "reference");
         run(*reference, clips, dir.file("reference/book.swf"), options, c.threads);
-        ASSERT_TRUE(reference->listener.succeeded);
+        ASSERT_TRUE(reference->result.ok()) << ::testing::PrintToString(reference->result);
         referenceParts = partFiles(dir.file("reference/book_files") + "/");
         ASSERT_GE(referenceParts.size(), 3u);
     }
@@ -165,9 +166,8 @@ TEST_P(CancelTest, AtEveryClipBoundaryStopsAtTheNextClipWithWholePartsAndNoIndex
         if (p + 1 == converted.size()) {
             // After the last clip: the last part and the index are still
             // written, and the export was not cancelled.
-            EXPECT_EQ(r.job.cancelled.load(), 0);
-            EXPECT_EQ(r.listener.endCount, 1);
-            EXPECT_TRUE(r.listener.succeeded);
+            EXPECT_NE(r.result.status, ExportStatus::Cancelled);
+            EXPECT_TRUE(r.result.ok()) << ::testing::PrintToString(r.result);
             EXPECT_EQ(parts, referenceParts.size());
             EXPECT_TRUE(readBytes(dir.file(base + ".swf")) == readBytes(dir.file("reference/book.swf")));
             continue;
@@ -175,8 +175,7 @@ TEST_P(CancelTest, AtEveryClipBoundaryStopsAtTheNextClipWithWholePartsAndNoIndex
         // The cancel takes effect after the next clip that could be read;
         // the parts closed up to it stay, the one being filled is dropped.
         const int32_t next = converted[p + 1].currentClip;
-        EXPECT_EQ(r.job.cancelled.load(), 1);
-        EXPECT_EQ(r.listener.endCount, 0);
+        EXPECT_EQ(r.result.status, ExportStatus::Cancelled);
         EXPECT_EQ(r.listener.progress.size(), p + 1);
         EXPECT_EQ(r.job.currentClip.load(), k);
         EXPECT_EQ(parts, size_t(referencePartCountAt(next) - 1));
@@ -193,9 +192,8 @@ TEST_P(CancelTest, BetweenTheLastPartAndTheIndexMovieStillWritesTheIndex)
     run(r, clips, dir.file("late/book.swf"), options, GetParam().threads);
     EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore);
     EXPECT_EQ(checkParts(dir.file("late/book_files/")), referenceParts.size());
-    EXPECT_EQ(r.job.cancelled.load(), 0);
-    EXPECT_EQ(r.listener.endCount, 1);
-    EXPECT_TRUE(r.listener.succeeded);
+    EXPECT_NE(r.result.status, ExportStatus::Cancelled);
+    EXPECT_TRUE(r.result.ok()) << ::testing::PrintToString(r.result);
     EXPECT_TRUE(readBytes(dir.file("late/book.swf")) == readBytes(dir.file("reference/book.swf")));
 }
 

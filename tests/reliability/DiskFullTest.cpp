@@ -1,15 +1,19 @@
 // A disk that fills up: the parts folder on a small tmpfs of the test's own.
-// The export fails with its failure message, every part written before is
-// whole, nothing half written stands where an earlier export's good file
-// was, and the settings file survives a write that finds no room.
+// The export fails naming the file and the full disk, every part written
+// before is whole, nothing half written stands where an earlier export's good
+// file was, and the settings file survives a write that finds no room. A disk
+// that takes no writes at all (mounted read-only) says so too.
 
 #include "ReliabilitySupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -24,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* failureMessage = "Flash Movie 로 내보내기에 실패 했습니다.";
 constexpr int manyClips = 40;
 constexpr uintmax_t page = 4096;
 
@@ -71,7 +74,7 @@ protected:
         fs::create_directories(dir.path() / "reference");
         ExportRun run;
         runExport(run, all, dir.file("reference/book.swf"), options);
-        ASSERT_TRUE(run.listener.succeeded);
+        ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
         referenceParts = partFiles(dir.file("reference/book_files/"));
         ASSERT_EQ(referenceParts.size(), size_t(manyClips));
         indexBytes = fs::file_size(dir.file("reference/book.swf"));
@@ -125,14 +128,16 @@ TEST_F(DiskFullTest, ExportThatFillsTheDiskFailsAndKeepsTheWholePartsWrittenBefo
     ExportRun run;
     runExport(run, all, target, options);
 
-    EXPECT_EQ(run.listener.endCount, 1);
-    EXPECT_FALSE(run.listener.succeeded);
-    EXPECT_EQ(run.job.cancelled.load(), 0);
-    EXPECT_TRUE(run.listener.messages.empty()) << "the parts folder was made";
+    EXPECT_EQ(run.result.status, ExportStatus::Failed);
+    EXPECT_NE(run.result.status, ExportStatus::Cancelled);
+    EXPECT_EQ(run.result.failure, ExportFailure::PartMovie) << "the parts folder was made";
+    EXPECT_EQ(run.result.error, std::errc::no_space_on_device) << run.result.error.message();
     EXPECT_FALSE(fs::exists(target)) << "no index movie after a failed part";
     const size_t parts = checkParts(disk.path() + "/book_files/");
     EXPECT_GE(parts, 4u);
     EXPECT_LT(parts, size_t(manyClips));
+    EXPECT_EQ(run.result.partNumber, int32_t(parts) + 1) << "the part that found no room";
+    EXPECT_EQ(run.result.path, disk.path() + "/book_files/" + std::to_string(parts + 1) + ".swf");
     RecordProperty("parts_before_full", std::to_string(parts));
 }
 
@@ -145,7 +150,7 @@ TEST_F(DiskFullTest, ExportAgainThatFillsTheDiskLeavesTheEarlierGoodFilesWhole)
     {
         ExportRun first;
         runExport(first, firstFive, target, options);
-        ASSERT_TRUE(first.listener.succeeded) << "five parts must fit";
+        ASSERT_TRUE(first.result.ok()) << ::testing::PrintToString(first.result) << "five parts must fit";
     }
     std::vector<std::vector<uint8_t>> oldParts;
     for (const std::string& path : partFiles(folder))
@@ -155,8 +160,9 @@ TEST_F(DiskFullTest, ExportAgainThatFillsTheDiskLeavesTheEarlierGoodFilesWhole)
 
     ExportRun again;
     runExport(again, all, target, options);
-    EXPECT_EQ(again.listener.endCount, 1);
-    EXPECT_FALSE(again.listener.succeeded);
+    EXPECT_EQ(again.result.status, ExportStatus::Failed);
+    EXPECT_EQ(again.result.failure, ExportFailure::PartMovie);
+    EXPECT_EQ(again.result.error, std::errc::no_space_on_device);
     EXPECT_TRUE(readBytes(target) == oldIndex) << "the earlier index movie must stay as it was";
     const size_t parts = checkParts(folder, oldParts);
     EXPECT_GE(parts, 5u);
@@ -172,8 +178,10 @@ TEST_F(DiskFullTest, IndexMovieThatFindsNoRoomFailsAndKeepsAllTheParts)
     const std::string target = disk.path() + "/book.swf";
     ExportRun run;
     runExport(run, firstFive, target, options);
-    EXPECT_EQ(run.listener.endCount, 1);
-    EXPECT_FALSE(run.listener.succeeded);
+    EXPECT_EQ(run.result.status, ExportStatus::Failed);
+    EXPECT_EQ(run.result.failure, ExportFailure::IndexMovie);
+    EXPECT_EQ(run.result.path, target);
+    EXPECT_EQ(run.result.error, std::errc::no_space_on_device) << run.result.error.message();
     EXPECT_EQ(run.job.partCount.load(), 5);
     EXPECT_EQ(checkParts(disk.path() + "/book_files/"), 5u) << "all part movies stay";
     EXPECT_EQ(namesIn(disk.path()), (std::set<std::string>{"book_files"})) << "no index movie, whole or cut";
@@ -189,11 +197,40 @@ TEST_F(DiskFullTest, CommandLineReportsTheFailureWhenTheDiskFills)
     const ProgramResult r = runCli(args);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find(failureMessage), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(disk.path() + "/book.swf"));
     const size_t parts = checkParts(disk.path() + "/book_files/");
     EXPECT_GE(parts, 4u);
     EXPECT_LT(parts, size_t(manyClips));
+    const std::string message = "pagrin-cli: cannot write " + disk.path() + "/book_files/" + std::to_string(parts + 1)
+                                + ".swf: No space left on device\n";
+    EXPECT_TRUE(r.err.ends_with(message)) << r.err;
+}
+
+// The same small disk, made read-only: before the parts folder exists, and
+// once it does.
+TEST_F(DiskFullTest, ReadOnlyDiskNamesTheFolderOrTheFileWithTheReason)
+{
+    SmallTmpfs disk(roomFor(8));
+    MOUNT_OR_SKIP(disk);
+    fs::create_directories(disk.path() + "/made/book_files");
+    ASSERT_EQ(mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+
+    ExportRun none;
+    runExport(none, firstFive, disk.path() + "/book.swf", options);
+    EXPECT_EQ(none.result.status, ExportStatus::Failed);
+    EXPECT_EQ(none.result.failure, ExportFailure::PartsFolder);
+    EXPECT_EQ(none.result.path, disk.path() + "/book_files/");
+    EXPECT_EQ(none.result.error, std::errc::read_only_file_system);
+
+    ExportRun made;
+    runExport(made, firstFive, disk.path() + "/made/book.swf", options);
+    EXPECT_EQ(made.result.failure, ExportFailure::PartMovie);
+    EXPECT_EQ(made.result.path, disk.path() + "/made/book_files/1.swf");
+    EXPECT_EQ(made.result.error, std::errc::read_only_file_system);
+
+    const ProgramResult r = runCli({"-q", "-o", disk.path() + "/book.swf", "--", firstFive.clipAt(0)->path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "pagrin-cli: cannot make the folder " + disk.path() + "/book_files/: Read-only file system\n");
 }
 
 

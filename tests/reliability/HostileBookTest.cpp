@@ -162,7 +162,8 @@ TEST(HostileBooks, DamagedLyingAndOverfullBooksEndInTimeAndBoundedMemory)
     const std::string& err = r.err;
     for (const char* expected :
          {"skipped: lying.cbt / huge.bmp: the entry is too large", "skipped: nested.cbz / inner.cbz: an archive inside",
-          "skipped: garbage.pdf: not a PDF that can be read", "skipped: garbage.cbr: ", "(--max-clips 500)",
+          "skipped: garbage.pdf: not a PDF that can be read", "skipped: garbage.cbr: ",
+          "only the first 500 pictures are taken (--max-clips)",
           "clip 1 of 500: aa-good.cbz / 1 "}) {
         EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err.substr(0, 4000);
     }

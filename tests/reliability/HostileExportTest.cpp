@@ -47,7 +47,7 @@ public:
                 writeBytes(ref, f.reference);
                 const Clip clip(ref);
                 PreparedClip prepared = preparer.prepare(ref, int32_t(clip.format), ExportOptions());
-                EXPECT_TRUE(prepared.usable) << "reference of " << f.name << ": " << prepared.reason;
+                EXPECT_TRUE(prepared.usable) << "reference of " << f.name << ": " << prepared.reason.detail;
                 found = known.emplace(f.reference, prepared.pages).first;
             }
             references_[clipName(f.name)] = found->second;
@@ -123,9 +123,8 @@ TEST_P(HostileEngineExport, SkipsEveryHostilePictureAndExportsTheRest)
     runExport(run, clips, folder.target(), options, GetParam());
     EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore) << "a thread of the export is still running";
 
-    EXPECT_EQ(run.listener.endCount, 1);
-    EXPECT_TRUE(run.listener.succeeded);
-    EXPECT_TRUE(run.listener.messages.empty());
+    EXPECT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
+    EXPECT_EQ(run.result.failure, ExportFailure::None);
     EXPECT_TRUE(isWholeMovie(folder.target()));
     const std::set<std::string> skipped(run.listener.skipped.begin(), run.listener.skipped.end());
     for (const std::string& name : skipped)

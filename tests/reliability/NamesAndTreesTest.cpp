@@ -218,7 +218,7 @@ TEST_F(OddNames, ListTakesThemFromADroppedFolderSortsAndExportsThem)
 
     ExportRun run;
     runExport(run, list, (outFolder / (base + ".swf")).string(), ExportOptions(), 2);
-    EXPECT_TRUE(run.listener.succeeded);
+    EXPECT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     EXPECT_TRUE(run.listener.skipped.empty());
     ASSERT_EQ(run.listener.progress.size(), size_t(list.count()));
     for (int32_t i = 0; i < list.count(); ++i)

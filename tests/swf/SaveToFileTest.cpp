@@ -5,6 +5,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -58,7 +61,7 @@ protected:
 TEST_F(SwfSaveToFile, WritesTheWholeBufferAndLeavesNoTemporaryFile)
 {
     const fs::path target = folder / "movie.swf";
-    ASSERT_TRUE(bufferOf("FWS-bytes").saveToFile(target.string()));
+    ASSERT_EQ(bufferOf("FWS-bytes").saveToFile(target.string()), std::error_code());
     EXPECT_EQ(contents(target), "FWS-bytes");
     EXPECT_EQ(entries(), 1u);
 }
@@ -67,14 +70,14 @@ TEST_F(SwfSaveToFile, ReplacesAnExistingFileWhole)
 {
     const fs::path target = folder / "1.swf";
     writeFile(target, "an older and much longer movie file");
-    ASSERT_TRUE(bufferOf("new").saveToFile(target.string()));
+    ASSERT_EQ(bufferOf("new").saveToFile(target.string()), std::error_code());
     EXPECT_EQ(contents(target), "new");
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(SwfSaveToFile, MissingFolderGivesFalse)
 {
-    EXPECT_FALSE(bufferOf("x").saveToFile((folder / "missing" / "a.swf").string()));
+    EXPECT_EQ(bufferOf("x").saveToFile((folder / "missing" / "a.swf").string()), std::errc::no_such_file_or_directory);
     EXPECT_EQ(entries(), 0u);
 }
 
@@ -82,7 +85,7 @@ TEST_F(SwfSaveToFile, EmptyBufferGivesFalseAndKeepsTheOldFile)
 {
     const fs::path target = folder / "keep.swf";
     writeFile(target, "good");
-    EXPECT_FALSE(SwfBuffer().saveToFile(target.string()));
+    EXPECT_EQ(SwfBuffer().saveToFile(target.string()), std::errc::invalid_argument);
     EXPECT_EQ(contents(target), "good");
     EXPECT_EQ(entries(), 1u);
 }
@@ -92,7 +95,7 @@ TEST_F(SwfSaveToFile, TargetThatIsAFolderGivesFalseAndCleansUp)
     fs::create_directory(folder / "taken.swf");
     fs::path inside = folder / "taken.swf" / "x";
     writeFile(inside, "y");
-    EXPECT_FALSE(bufferOf("data").saveToFile((folder / "taken.swf").string()));
+    EXPECT_EQ(bufferOf("data").saveToFile((folder / "taken.swf").string()), std::errc::is_a_directory);
     EXPECT_TRUE(fs::is_directory(folder / "taken.swf"));
     EXPECT_EQ(entries(), 1u);  // no temporary file left beside it
 }
@@ -112,11 +115,11 @@ TEST_F(SwfSaveToFile, FailedWriteLeavesTheOldFileIntact)
     small.rlim_cur = 1024;
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = buffer.saveToFile(target.string());
+    const std::error_code saved = buffer.saveToFile(target.string());
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved, std::errc::file_too_large) << saved.message();
     EXPECT_EQ(contents(target), "the earlier good file");
     EXPECT_EQ(entries(), 1u);
 }
@@ -129,9 +132,41 @@ TEST_F(SwfSaveToFile, ReadOnlyFolderGivesFalse)
     fs::create_directory(locked);
     writeFile(locked / "a.swf", "old");
     ::chmod(locked.c_str(), 0555);
-    EXPECT_FALSE(bufferOf("new").saveToFile((locked / "a.swf").string()));
+    EXPECT_EQ(bufferOf("new").saveToFile((locked / "a.swf").string()), std::errc::permission_denied);
     ::chmod(locked.c_str(), 0755);
     EXPECT_EQ(contents(locked / "a.swf"), "old");
+}
+
+TEST_F(SwfSaveToFile, PathUnderAFileOrNamingNoFileGivesTheReason)
+{
+    writeFile(folder / "plain", "a file");
+    EXPECT_EQ(bufferOf("x").saveToFile((folder / "plain" / "a.swf").string()), std::errc::not_a_directory);
+    EXPECT_EQ(bufferOf("x").saveToFile((folder / "dir").string() + "/"), std::errc::invalid_argument);
+    EXPECT_EQ(bufferOf("x").saveToFile(""), std::errc::invalid_argument);
+    EXPECT_EQ(entries(), 1u);
+}
+
+// A process killed while it writes leaves nothing under any name: the file
+// has none until every byte is on disk.
+TEST_F(SwfSaveToFile, KilledWhileWritingLeavesNoFile)
+{
+    const fs::path target = folder / "big.swf";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Stopped by the file size limit's signal in the middle of the write.
+        struct rlimit small {};
+        small.rlim_cur = small.rlim_max = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        (void)bufferOf(std::string(1 << 16, 'z')).saveToFile(target.string());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write was to be cut by SIGXFSZ";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(entries(), 0u) << "a part written file was left";
 }
 
 TEST_F(SwfSaveToFile, WriterSavesItsOutput)
@@ -140,7 +175,7 @@ TEST_F(SwfSaveToFile, WriterSavesItsOutput)
     SwfMovie movie;
     writer.writeMovie(movie);
     const fs::path target = folder / "empty.swf";
-    ASSERT_TRUE(writer.saveToFile(target.string()));
+    ASSERT_EQ(writer.saveToFile(target.string()), std::error_code());
     EXPECT_EQ(fs::file_size(target), 21u);
 }
 

@@ -1,0 +1,134 @@
+#include "app/PagePreviewer.h"
+
+#include "app/ExportMessages.h"
+
+#include "app/ClipPages.h"
+#include "app/LatestJobThread.h"
+#include "export/ClipPipeline.h"
+
+namespace pagrin {
+
+bool samePages(const ExportOptions& a, const ExportOptions& b)
+{
+    return a.imageAutoPaging == b.imageAutoPaging && a.imageLeftPageFirst == b.imageLeftPageFirst
+           && a.imageAutoSizing == b.imageAutoSizing && a.imageMaxWidth == b.imageMaxWidth;
+}
+
+PagePreviewer::PagePreviewer(QObject* parent)
+    : QObject(parent)
+    , preparer_(std::make_unique<ClipPreparer>())
+    , thread_(std::make_unique<LatestJobThread>(QThread::LowPriority))
+{
+}
+
+PagePreviewer::~PagePreviewer()
+{
+    // The thread ends first: its job uses the preparer and posts to this.
+    thread_.reset();
+}
+
+void PagePreviewer::request(const Clip& clip, const ExportOptions& options)
+{
+    const bool newOptions = !haveOptions_ || !samePages(options, options_);
+    if (newOptions) {
+        options_ = options;
+        haveOptions_ = true;
+        cache_.clear();
+        ++optionsEpoch_;
+    } else if (clip.id == wantedId_ && wantedClip_) {
+        return;  // already on its way or shown
+    }
+    ++ticket_;
+    wantedId_ = clip.id;
+    wantedClip_ = std::make_unique<Clip>(clip);
+    if (std::shared_ptr<const PagePreview> cached = findCached(clip.id)) {
+        thread_->cancel();
+        remember(cached);
+        emit ready(cached);
+        return;
+    }
+    startWork(clip);
+}
+
+void PagePreviewer::forget()
+{
+    ++ticket_;
+    wantedId_ = -1;
+    wantedClip_.reset();
+    thread_->cancel();
+}
+
+void PagePreviewer::setOptions(const ExportOptions& options)
+{
+    options_ = options;
+    haveOptions_ = true;
+    cache_.clear();
+    ++optionsEpoch_;
+    if (!wantedClip_)
+        return;
+    ++ticket_;
+    startWork(*wantedClip_);
+}
+
+bool PagePreviewer::isCached(int32_t clipId) const
+{
+    return findCached(clipId) != nullptr;
+}
+
+void PagePreviewer::startWork(const Clip& clip)
+{
+    // Everything the job needs goes with it by value: the list may change
+    // and the window move on while it runs.
+    thread_->post([this, clip = Clip(clip), options = options_, ticket = ticket_, epoch = optionsEpoch_,
+                   hook = onPrepared_](const std::atomic<bool>& stop) {
+        if (stop.load())
+            return;
+        PreparedClip prepared = prepareClipPages(*preparer_, clip, options);
+        preparedCount_.fetch_add(1);
+        auto preview = std::make_shared<PagePreview>();
+        preview->clipId = clip.id;
+        preview->usable = prepared.usable;
+        preview->reason = ExportMessages::skipReason(prepared.reason);
+        for (const std::vector<uint8_t>& stream : prepared.pages) {
+            preview->pages.push_back(decodePageStream(stream));
+            preview->jpegBytes.push_back(qsizetype(stream.size()));
+            if (preview->pages.back().isNull()) {
+                preview->usable = false;
+                preview->reason = tr("A page of this picture cannot be decoded again.");
+            }
+        }
+        if (hook)
+            hook(clip.id);
+        QMetaObject::invokeMethod(
+            this, [this, preview, ticket, epoch] { receive(preview, ticket, epoch); }, Qt::QueuedConnection);
+    });
+}
+
+void PagePreviewer::receive(std::shared_ptr<const PagePreview> preview, uint64_t ticket, uint64_t optionsEpoch)
+{
+    emit arrived(preview->clipId);
+    if (optionsEpoch != optionsEpoch_)
+        return;  // made with options that no longer hold
+    remember(preview);
+    if (ticket == ticket_)
+        emit ready(preview);
+}
+
+std::shared_ptr<const PagePreview> PagePreviewer::findCached(int32_t clipId) const
+{
+    for (const std::shared_ptr<const PagePreview>& preview : cache_) {
+        if (preview->clipId == clipId)
+            return preview;
+    }
+    return nullptr;
+}
+
+void PagePreviewer::remember(std::shared_ptr<const PagePreview> preview)
+{
+    cache_.remove_if([&](const auto& cached) { return cached->clipId == preview->clipId; });
+    cache_.push_front(std::move(preview));
+    while (cache_.size() > size_t(cachedPictures))
+        cache_.pop_back();
+}
+
+} // namespace pagrin

@@ -1,0 +1,55 @@
+#pragma once
+// How an export ended, as the engine hands it to its front end: done,
+// cancelled, or failed with what failed, the path concerned and the system's
+// reason. No sentence for the user: each front end makes its own.
+
+#include "templates/TemplateResources.h"
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace pagrin {
+
+enum class ExportStatus { Done, Cancelled, Failed };
+
+// What a failed export could not do.
+enum class ExportFailure {
+    None,             // no failure, or none the engine could name
+    PartsFolder,      // the parts folder `path` could not be made
+    PartMovie,        // part movie `partNumber` could not be written to `path`
+    IndexMovie,       // the index movie could not be written to `path`
+    TemplateMissing,  // the program holds no template `templateId`
+    TemplateBroken,   // the program's template `templateId` is damaged
+    NoPages,          // no clip gave a page: there is nothing to show (`path`: the index movie)
+};
+
+struct ExportResult {
+    ExportStatus status = ExportStatus::Done;
+    ExportFailure failure = ExportFailure::None;
+    std::string path;
+    int32_t partNumber = 0;
+    TemplateId templateId = TemplateId::Index;
+    std::error_code error;  // the system's reason, when it gave one
+
+    bool ok() const { return status == ExportStatus::Done; }
+
+    static ExportResult done() { return {}; }
+    static ExportResult cancelled()
+    {
+        ExportResult result;
+        result.status = ExportStatus::Cancelled;
+        return result;
+    }
+    static ExportResult failed(ExportFailure failure, std::string path = {}, std::error_code error = {})
+    {
+        ExportResult result;
+        result.status = ExportStatus::Failed;
+        result.failure = failure;
+        result.path = std::move(path);
+        result.error = error;
+        return result;
+    }
+};
+
+} // namespace pagrin
