@@ -7,6 +7,7 @@
 #include "ExportTestSupport.h"
 #include "core/ClipCollator.h"
 #include "export/BookPages.h"
+#include "export/ClipPipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,41 @@ TEST(PdfExport, ResolutionIsTwiceTheShownWidthWithinTheLimits)
     options.imageAutoSizing = false;
     const double own = pdfPixelsPerPoint(1e7, 1e7, options);
     EXPECT_LE((1e7 * own + 1) * (1e7 * own + 1), double(maxPdfPagePixels) * 1.0001);
+}
+
+// The window's preview and figures prepare clips one at a time, outside a
+// pipeline: a clip of a book gives the pages of the same picture in a file.
+TEST(PreparedOnItsOwn, AClipOfABookGivesThePagesOfTheSamePictureAsAFile)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> page = jpegBytes(700, 1000, scanLike(700, 1000, 5));
+    writeBytes(dir.file("5.jpg"), page);
+    writeArchive(dir.file("b.cb7"), ArchiveKind::SevenZip,
+                 {BookEntry::file("4.jpg", jpegBytes(40, 60, scanLike(40, 60, 4))), BookEntry::file("5.jpg", page)});
+    writeBytes(dir.file("b.pdf"), pdfOfScans({PdfScan{page, 700, 1000, 350, 500}}));
+    ClipList clips;
+    const int32_t limit = 100;
+    ClipAdder adder(clips, limit, nullptr);
+    int32_t position = -1;
+    for (const char* name : {"5.jpg", "b.cb7", "b.pdf"})
+        adder.addDroppedPath(dir.file(name), position);
+    ASSERT_EQ(clips.count(), 4);
+    ClipPreparer preparer;
+    const ExportOptions options;
+    const PreparedClip file = preparer.prepareClip(*clips.clipAt(0), options);
+    ASSERT_TRUE(file.usable);
+    // Backwards and forwards again through the archive.
+    for (int32_t i : {2, 1, 2}) {
+        const PreparedClip entry = preparer.prepareClip(*clips.clipAt(i), options);
+        ASSERT_TRUE(entry.usable) << i;
+        if (i == 2) {
+            EXPECT_TRUE(entry.pages == file.pages);
+        }
+    }
+    const PreparedClip pdf = preparer.prepareClip(*clips.clipAt(3), options);
+    ASSERT_TRUE(pdf.usable);
+    EXPECT_EQ(pdf.displayWidth, 355);
+    EXPECT_EQ(pdf.pages.size(), 1u);
 }
 
 TEST(ArchiveEntries, ThreadsTakingTurnsReadTheArchiveInOnePass)
