@@ -77,7 +77,12 @@ ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidge
     });
 }
 
-ClipListView::~ClipListView() = default;
+ClipListView::~ClipListView()
+{
+    // Clearing the stack on the way out tells of a change that nobody left
+    // should hear of.
+    undoStack_.blockSignals(true);
+}
 
 int ClipListView::itemHeight() const
 {

@@ -43,7 +43,7 @@ ExportProgressDialog::WorkerFunction ExportProgressDialog::setWorkerFunction(Wor
 }
 
 bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions& options,
-                                const QString& path, QWidget* owner)
+                                const QString& path, QWidget* owner, ExportSummary* summary)
 {
     if (clips.count() == 0)
         return false;
@@ -61,8 +61,12 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
     ExportProgressDialog dialog(owner);
     job.listener = &dialog;
     dialog.setJob(&job);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
+        if (summary)
+            *summary = {QString::fromStdString(indexMoviePath(job)), QString::fromStdString(job.folder),
+                        job.pageTotal.load(), job.partCount.load()};
         return true;
+    }
     if (job.cancelled.load() == 0)
         showWarning(owner, tr("Flash Movie 로 내보내기에 실패 했습니다."));
     return false;

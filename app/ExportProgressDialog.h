@@ -23,6 +23,14 @@ namespace pagrin {
 
 class ClipList;
 
+// What a finished export made, for the window to tell.
+struct ExportSummary {
+    QString indexPath;  // the index movie
+    QString folder;     // the folder that holds it and its parts folder
+    int pages = 0;
+    int parts = 0;
+};
+
 class ExportProgressDialog : public QDialog, public ExportListener {
     Q_OBJECT
 
@@ -35,9 +43,9 @@ public:
     // The Export command: exports `clips` to `path` with the dialog, then
     // shows the failure message unless the user cancelled. Nothing happens
     // for an empty list or a path without folder or base name. True when the
-    // index movie was written.
+    // index movie was written; then `summary`, when given, tells what was made.
     static bool runExport(const ClipList& clips, const ExportOptions& options, const QString& path,
-                          QWidget* owner);
+                          QWidget* owner, ExportSummary* summary = nullptr);
 
     explicit ExportProgressDialog(QWidget* owner = nullptr);
     ~ExportProgressDialog() override;

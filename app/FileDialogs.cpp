@@ -36,9 +36,11 @@ QString exportNameFilter()
     return filter(QCoreApplication::translate("MainWindow", "Flash 무비 (*.swf)"), QStringLiteral("*.swf"));
 }
 
-QStringList chooseImportFiles(QWidget* parent)
+QStringList chooseImportFiles(QWidget* parent, const QString& startFolder)
 {
     QFileDialog dialog(parent, QCoreApplication::translate("MainWindow", "가져오기"));
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
