@@ -202,7 +202,7 @@ TEST_F(SettingsTest, EveryLineIsASectionOrAPlainDecimalKeyValue)
 
 TEST_F(SettingsTest, RoundTripKeepsEveryValueAndNeverWritesMaxClipCount)
 {
-    const AppState state{{-1280, -20, 1000, 700}, false, false, 412};
+    const AppState state{{-1280, -20, 1000, 700}, false, false, {}, false, 412};
     ExportOptions options;
     options.imageAutoPaging = false;
     options.imageLeftPageFirst = true;

@@ -66,7 +66,7 @@ TEST(AboutDialog, SaysWhatTheProgramDoes)
     AboutDialog dialog;
     const QString line = dialog.findChild<QLabel*>(QStringLiteral("descriptionLabel"))->text();
     EXPECT_TRUE(line.contains(QStringLiteral("Flash Lite"))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("comic"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("만화"))) << line.toStdString();
 }
 
 TEST(AboutDialog, ShowsOnlyTheAddressesTheBuildReallyNames)

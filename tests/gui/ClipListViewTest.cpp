@@ -553,29 +553,29 @@ TEST_F(ClipListViewTest, EveryKindOfEditIsUndoneAndMadeAgainWithItsSelection)
         const char* namesAfter;
         const char* selectedAfter;
     } cases[] = {
-        {"import", "Add Pictures", [this] { click(1); },
+        {"import", "그림 추가", [this] { click(1); },
          [this] { importNames(QStringLiteral("xy")); }, "abcdexy", "b"},
-        {"drop inside", "Add Pictures", [this] { click(3); },
+        {"drop inside", "그림 추가", [this] { click(3); },
          [this] {
              dragAndDrop(box->viewport(), upperHalf(1),
                          fileDrop({makeFile(pictures(), QStringLiteral("x.png"))}).get());
          },
          "axbcde", "d"},
-        {"Delete", "Remove",
+        {"Delete", "목록에서 제거",
          [this] {
              click(1);
              click(3, Qt::ControlModifier);
          },
          [this] { pressDelete(); }, "ace", "e"},
-        {"clear", "Clear List", [this] { click(2); },
+        {"clear", "전체 목록 지우기", [this] { click(2); },
          [this] { box->clearAll(); }, "", ""},
-        {"drag", "Move", [this] { click(0); },
+        {"drag", "이동", [this] { click(0); },
          [this] { dragRowTo(0, lowerHalf(2)); }, "bcade", "a"},
-        {"up", "Move", [this] { click(2); },
+        {"up", "이동", [this] { click(2); },
          [this] { box->moveSelection(-1); }, "acbde", "c"},
-        {"down", "Move", [this] { click(2); },
+        {"down", "이동", [this] { click(2); },
          [this] { box->moveSelection(1); }, "abdce", "c"},
-        {"sort", "Sort by Name",
+        {"sort", "이름 순 정렬",
          [this] {
              click(4);
              box->moveSelection(-1);  // abced
@@ -596,7 +596,7 @@ TEST_F(ClipListViewTest, EveryKindOfEditIsUndoneAndMadeAgainWithItsSelection)
         EXPECT_EQ(names(), QString::fromLatin1(c.namesAfter));
         EXPECT_EQ(selectedNames(), QString::fromLatin1(c.selectedAfter));
         ASSERT_EQ(box->undoStack()->count(), 1);
-        EXPECT_EQ(box->undoStack()->undoText(), QString::fromLatin1(c.undoName));
+        EXPECT_EQ(box->undoStack()->undoText(), QString::fromUtf8(c.undoName));
         const int caretAfter = caretRow();
 
         box->undoStack()->undo();
@@ -812,7 +812,7 @@ TEST_F(ClipListViewTest, EveryLineIsDrawnInOneFontThatHoldsHangul)
 
 TEST_F(ClipListViewTest, TheEmptyListShowsAHintThatGoesWithTheFirstClip)
 {
-    EXPECT_EQ(ClipListView::emptyHint(), QStringLiteral("Drop pictures, folders or comic archives here"));
+    EXPECT_EQ(ClipListView::emptyHint(), QStringLiteral("그림 파일, 폴더, 만화 압축 파일을 여기에 끌어다 놓으십시오"));
     const auto inkInTheMiddle = [&] {
         QImage shot(box->viewport()->size(), QImage::Format_RGB32);
         box->viewport()->render(&shot);

@@ -101,9 +101,9 @@ TEST_F(MainWindowTest, TheMenuHasItsTextsMnemonicsAndOrder)
                            QStringLiteral("전체 목록 지우기(&D)"), QStringLiteral("-"),
                            QStringLiteral("설정(&O)...")}));
     EXPECT_EQ(menuTexts(frame->editMenu()),
-              (QStringList{QStringLiteral("&Undo"), QStringLiteral("&Redo"), QStringLiteral("-"),
-                           QStringLiteral("Re&move"), QStringLiteral("Select &All"), QStringLiteral("-"),
-                           QStringLiteral("Move U&p"), QStringLiteral("Move Do&wn")}));
+              (QStringList{QStringLiteral("실행 취소(&U)"), QStringLiteral("다시 실행(&R)"), QStringLiteral("-"),
+                           QStringLiteral("목록에서 제거(&M)"), QStringLiteral("모두 선택(&A)"), QStringLiteral("-"),
+                           QStringLiteral("위로 이동(&P)"), QStringLiteral("아래로 이동(&W)")}));
     EXPECT_EQ(menuTexts(frame->helpMenu()), QStringList{QStringLiteral("Pagrin 정보(&A)...")});
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Pagrin"));
 }
@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, TheEditCommandsFollowTheSelectionAndTheUndoStack)
     run(Command::Undo);  // the sort
     EXPECT_EQ(names(), QStringLiteral("bca"));
     EXPECT_TRUE(frame->action(Command::Redo)->isEnabled());
-    EXPECT_TRUE(frame->action(Command::Redo)->toolTip().contains(QStringLiteral("Sort by Name")));
+    EXPECT_TRUE(frame->action(Command::Redo)->toolTip().contains(QStringLiteral("이름 순 정렬")));
     run(Command::Remove);
     EXPECT_EQ(names(), QString());
     EXPECT_FALSE(frame->action(Command::Export)->isEnabled());
@@ -393,10 +393,7 @@ TEST_F(MainWindowTest, AfterAnExportTheStatusBarTellsWhereTheBookWentWithAButton
     ExportProgressDialog::setWorkerFunction([&](ExportJob& job) {
         job.pageTotal = 7;
         job.partCount = 2;
-        job.listener->exportEnded(succeed);
-        while (job.running.load() == 1)
-            QThread::msleep(1);
-        return 0;
+        return succeed ? ExportResult::done() : ExportResult::failed(ExportFailure::IndexMovie, job.folder + "vol.1.swf");
     });
     QList<QUrl> opened;
     bool opens = true;
@@ -412,7 +409,7 @@ TEST_F(MainWindowTest, AfterAnExportTheStatusBarTellsWhereTheBookWentWithAButton
     run(Command::Import);
     frame->setExportChooser([](QWidget*) { return QStringLiteral("/tmp/books/vol.1.swf"); });
     run(Command::Export);
-    EXPECT_EQ(frame->statusText(), QStringLiteral("Saved /tmp/books/vol.1.swf (pages: 7, part movies: 2)"));
+    EXPECT_EQ(frame->statusText(), QStringLiteral("/tmp/books/vol.1.swf에 저장했습니다 (페이지: 7, 파트 무비: 2)"));
     EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(button->defaultAction(), frame->action(Command::OpenExportFolder));
 
@@ -422,7 +419,7 @@ TEST_F(MainWindowTest, AfterAnExportTheStatusBarTellsWhereTheBookWentWithAButton
     EXPECT_TRUE(warnings.texts().isEmpty());
     opens = false;
     button->click();
-    EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("The folder /tmp/books/ could not be opened.")});
+    EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("/tmp/books/ 폴더를 열 수 없습니다.")});
 
     // A failed export takes the report of the one before away.
     succeed = false;
@@ -697,7 +694,7 @@ TEST_F(MainWindowTest, TheFilesOfTheCommandLineJoinTheListAsADropWould)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
                                  QStringLiteral("한글 a")}));
     EXPECT_EQ(QString::fromStdString(clips.clipAt(0)->path), dir.absoluteFilePath(QStringLiteral("b.png")));
-    EXPECT_EQ(window->clipList()->undoStack()->undoText(), QStringLiteral("Add Pictures"));
+    EXPECT_EQ(window->clipList()->undoStack()->undoText(), QStringLiteral("그림 추가"));
     EXPECT_TRUE(warnings.texts().isEmpty());
     window->close();
     app.finish();
