@@ -204,7 +204,7 @@ void MainWindow::buildEditMenu()
 
 void MainWindow::buildListMenu()
 {
-    // A preview of the picture will join these.
+    // The preview's switch joins these when the pane is built.
     listMenu_ = new QMenu(this);
     listMenu_->setObjectName(QStringLiteral("listMenu"));
     listMenu_->addAction(action(Command::Remove));
@@ -475,6 +475,9 @@ void MainWindow::buildPreview()
     previewAction_->setStatusTip(tr("Shows or hides the pages of the selected picture as the book holds them."));
     previewAction_->setCheckable(true);
     viewMenu_->addAction(previewAction_);
+    QAction* firstOfList = listMenu_->actions().value(0);
+    listMenu_->insertAction(firstOfList, previewAction_);
+    listMenu_->insertSeparator(firstOfList);
     connect(previewAction_, &QAction::toggled, this, [this](bool on) {
         preview_->setVisible(on);
         updatePreview();

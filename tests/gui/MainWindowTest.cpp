@@ -157,7 +157,7 @@ TEST_F(MainWindowTest, TheToolBarHoldsTheMainCommandsEachWithAnIcon)
     EXPECT_TRUE(frame->toolBar()->isVisible());
 }
 
-TEST_F(MainWindowTest, TheListsContextMenuOffersRemoveMoveAndSort)
+TEST_F(MainWindowTest, TheListsContextMenuOffersPreviewRemoveMoveAndSort)
 {
     frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("ab")); });
     run(Command::Import);
@@ -168,10 +168,17 @@ TEST_F(MainWindowTest, TheListsContextMenuOffersRemoveMoveAndSort)
     QMenu* menu = frame->listMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }, 2000));
-    EXPECT_EQ(menu->actions().count(), 7);
+    EXPECT_EQ(menu->actions().count(), 9);
     for (Command command : {Command::Remove, Command::MoveUp, Command::MoveDown, Command::SortByName,
                             Command::SelectAll})
         EXPECT_TRUE(menu->actions().contains(frame->action(command)));
+    // The first entry shows or hides the preview, as View > Preview does.
+    QAction* preview = menu->actions().value(0);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview, frame->findChild<QAction*>(QStringLiteral("previewAction")));
+    const bool shown = preview->isChecked();
+    preview->trigger();
+    EXPECT_NE(preview->isChecked(), shown);
     menu->hide();
 }
 
