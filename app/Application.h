@@ -6,6 +6,7 @@
 #include "core/ExportOptions.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,9 +23,11 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Loads the settings and shows the main window in its normal state.
+    // Loads the settings and shows the main window, maximised if it was
+    // closed so, then adds `paths` (files and folders of the command line,
+    // relative to the working folder) as a drop below the list would.
     // Needs a QApplication.
-    void start();
+    void start(const QStringList& paths = {});
     // After the event loop: writes the "State" keys and maxPartSize (a file
     // that cannot be written is passed over) and lets the window go.
     void finish();

@@ -1,6 +1,12 @@
 #include "app/ClipItemDelegate.h"
 
+#include "app/ClipListModel.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyleOptionViewItem>
 
 namespace pagrin {
@@ -11,6 +17,40 @@ ClipItemDelegate::ClipItemDelegate(int itemHeight, QObject* parent)
 {
 }
 
+QColor ClipItemDelegate::selectionColor(const QPalette& palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    if (base.lightness() >= palette.color(QPalette::Text).lightness())
+        return selectedColor;
+    const QColor highlight = palette.color(QPalette::Highlight);
+    return QColor((base.red() + highlight.red()) / 2, (base.green() + highlight.green()) / 2,
+                  (base.blue() + highlight.blue()) / 2);
+}
+
+QFont ClipItemDelegate::hangulFontFor(const QFont& base)
+{
+    const QString family = QFontInfo(base).family();
+    if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Korean))
+        return base;
+    const QRawFont korean = QRawFont::fromFont(base, QFontDatabase::Korean);
+    if (!korean.isValid() || korean.familyName().isEmpty())
+        return base;
+    QFont font = base;
+    font.setFamilies({korean.familyName(), family});
+    return font;
+}
+
+QString ClipItemDelegate::fittedLine(int row, const QString& name, const QFontMetrics& metrics, int width)
+{
+    const QString whole = ClipListModel::lineText(row, name);
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    // The number stays whole; the name gives up its middle, where two pages
+    // of one book differ the least.
+    const int numberWidth = metrics.horizontalAdvance(ClipListModel::lineText(row, QString()));
+    return ClipListModel::lineText(row, metrics.elidedText(name, Qt::ElideMiddle, width - numberWidth));
+}
+
 void ClipItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const
 {
@@ -18,20 +58,24 @@ void ClipItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     const QRect r = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
+    const QColor ink = option.palette.color(QPalette::Text);
 
     painter->save();
-    painter->fillRect(r, selected ? selectedColor : QColor(Qt::white));
+    painter->fillRect(r, selected ? selectionColor(option.palette) : option.palette.color(QPalette::Base));
 
     // QPainter knows no mnemonic prefixes unless asked, so an '&' in a file
     // name shows as itself.
-    painter->setFont(option.font);
-    painter->setPen(Qt::black);
-    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
+    const QRect textArea = r.adjusted(leftPadding, 0, 0, 0);
+    const QFontMetrics metrics(lineFont_);
+    painter->setFont(lineFont_);
+    painter->setPen(ink);
+    painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      fittedLine(index.row(), index.data(ClipListModel::NameRole).toString(), metrics,
+                                 textArea.width()));
 
     if (option.state & QStyle::State_HasFocus) {
         // A dotted rectangle on the item's outermost pixels, one dot, one gap.
-        QPen dots(Qt::black, 1, Qt::CustomDashLine);
+        QPen dots(ink, 1, Qt::CustomDashLine);
         dots.setDashPattern({1, 1});
         painter->setPen(dots);
         painter->setBrush(Qt::NoBrush);
@@ -40,10 +84,10 @@ void ClipItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-QSize ClipItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize ClipItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const int width = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    return QSize(width, itemHeight_);
+    const int width = QFontMetrics(lineFont_).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    return QSize(leftPadding + width, itemHeight_);
 }
 
 } // namespace pagrin

@@ -1,15 +1,26 @@
 #pragma once
-// Draws one line of the clip list: "%d. %s" in black on white, or on light
-// blue when selected (whether or not the list has the focus), with a dotted
-// focus rectangle on the item that has the caret.
+// Draws one line of the clip list: "%d. %s" in the palette's text colour on
+// its base colour, or on a light blue when selected (whether or not the list
+// has the focus), with a dotted focus rectangle on the item that has the
+// caret. A name too long for the line loses its middle to "…".
 
 #include <QAbstractItemDelegate>
+#include <QFont>
+
+class QFontMetrics;
+class QPalette;
 
 namespace pagrin {
 
 class ClipItemDelegate : public QAbstractItemDelegate {
 public:
+    // The selection of a light palette; a dark one takes its highlight half
+    // into its base instead, so that the light text stays readable.
     static inline const QColor selectedColor{193, 210, 238};
+    static QColor selectionColor(const QPalette& palette);
+
+    // Pixels between the left edge and the text.
+    static constexpr int leftPadding = 4;
 
     explicit ClipItemDelegate(int itemHeight, QObject* parent = nullptr);
 
@@ -20,8 +31,20 @@ public:
     int itemHeight() const { return itemHeight_; }
     void setItemHeight(int height) { itemHeight_ = height; }
 
+    // Every line is drawn in this font.
+    QFont lineFont() const { return lineFont_; }
+    void setLineFont(const QFont& font) { lineFont_ = font; }
+
+    // `base`, or when its own family has no Hangul, the family that Qt would
+    // fall back to for Korean text, with `base` behind it for anything else.
+    static QFont hangulFontFor(const QFont& base);
+
+    // The text of the line at `row` for `name`, fitted into `width` pixels.
+    static QString fittedLine(int row, const QString& name, const QFontMetrics& metrics, int width);
+
 private:
     int itemHeight_;
+    QFont lineFont_;
 };
 
 } // namespace pagrin

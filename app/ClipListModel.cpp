@@ -27,6 +27,8 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
         return clip->id;
     case NameRole:
         return QString::fromStdString(clip->name);
+    case Qt::ToolTipRole:
+        return QString::fromStdString(clip->path);
     default:
         return {};
     }

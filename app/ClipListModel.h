@@ -15,6 +15,7 @@ public:
         IdRole = Qt::UserRole + 1,  // the clip's id (int)
         NameRole,                   // the clip's name (QString)
     };
+    // Qt::ToolTipRole gives the clip's whole path.
 
     explicit ClipListModel(ClipList& clips, QObject* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "app/ClipListView.h"
 
+#include "app/ClipEditCommand.h"
 #include "app/ClipItemDelegate.h"
 #include "app/ClipListModel.h"
 #include "app/MessageBox.h"
@@ -37,6 +38,9 @@ int itemHeightFor(const QFont& font)
 // scrolling one line per tick.
 constexpr int autoScrollTickMs = 50;
 
+// Edits far back are let go of, with the clips they keep.
+constexpr int undoLimit = 100;
+
 } // namespace
 
 ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidget* parent)
@@ -51,6 +55,8 @@ ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidge
     adder_.setSkipSink([this](const std::string& name, const std::string& reason) {
         pendingSkips_.push_back(name + ": " + reason);
     });
+    delegate_->setLineFont(ClipItemDelegate::hangulFontFor(font()));
+    undoStack_.setUndoLimit(undoLimit);
     setModel(model_);
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -60,11 +66,6 @@ ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidge
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    colours.setColor(QPalette::Text, Qt::black);
-    setPalette(colours);
 
     // The drag and drop of the list is handled here, not by the item view.
     setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -80,11 +81,33 @@ ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidge
     });
 }
 
-ClipListView::~ClipListView() = default;
+ClipListView::~ClipListView()
+{
+    // Clearing the stack on the way out tells of a change that nobody left
+    // should hear of.
+    undoStack_.blockSignals(true);
+}
 
 int ClipListView::itemHeight() const
 {
     return delegate_->itemHeight();
+}
+
+QFont ClipListView::lineFont() const
+{
+    return delegate_->lineFont();
+}
+
+QString ClipListView::emptyHint()
+{
+    return tr("Drop pictures, folders or comic archives here");
+}
+
+void ClipListView::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        delegate_->setLineFont(ClipItemDelegate::hangulFontFor(font()));
 }
 
 // ------------------------------------------------------------ commands
@@ -96,17 +119,28 @@ void ClipListView::addFiles(const QStringList& paths)
     for (const QString& path : paths)
         batch.push_back(path.toStdString());
 
-    const SelectionState snapshot = takeSnapshot();
-    editClips([&] { adder_.addBatch(batch); });
-    restoreSnapshot(snapshot);
+    recordEdit(ClipEdit::Add, [&] {
+        const SelectionState snapshot = takeSnapshot();
+        editClips([&] { adder_.addBatch(batch); });
+        restoreSnapshot(snapshot);
+        return ClipRun();
+    });
     raisePendingMessage();
+}
+
+void ClipListView::addPaths(const QStringList& paths)
+{
+    addPathsAt(paths, -1);
 }
 
 void ClipListView::sortByNameKeepingSelection()
 {
-    const SelectionState snapshot = takeSnapshot();
-    editClips([&] { sortClips(); });
-    restoreSnapshot(snapshot);
+    recordEdit(ClipEdit::Sort, [&] {
+        const SelectionState snapshot = takeSnapshot();
+        editClips([&] { sortClips(); });
+        restoreSnapshot(snapshot);
+        return ClipRun();
+    });
 }
 
 void ClipListView::setAutoSort(bool value)
@@ -118,9 +152,86 @@ void ClipListView::setAutoSort(bool value)
 
 void ClipListView::clearAll()
 {
-    editClips([&] { adder_.clearAll(); });
-    viewport()->update();
+    recordEdit(ClipEdit::Clear, [&] {
+        ClipRun removed;
+        editClips([&] { removed = adder_.takeAll(); });
+        viewport()->update();
+        return removed;
+    });
     emit clipsChanged();
+}
+
+void ClipListView::removeSelection()
+{
+    const std::vector<int32_t> selected = selectedPositions();
+    if (selected.empty())
+        return;
+    recordEdit(ClipEdit::Remove, [&] {
+        const int32_t next = firstUnselectedIdFrom(currentIndex().isValid() ? currentIndex().row() : 0);
+        ClipRun removed;
+        editClips([&] { removed = adder_.takePositions(selected); });
+
+        int position = clips_.indexOfId(next);
+        if (position == -1)
+            position = clips_.count() - 1;
+        selectOnly(position);
+        viewport()->update();
+        return removed;
+    });
+    emit clipsChanged();
+}
+
+void ClipListView::moveSelection(int step)
+{
+    if (!canMoveSelection() || (step != -1 && step != 1))
+        return;
+    const std::vector<int32_t> selected = selectedPositions();
+    std::vector<bool> marked(static_cast<std::size_t>(clips_.count()), false);
+    for (int32_t position : selected)
+        marked[static_cast<std::size_t>(position)] = true;
+
+    // Each selected clip trades places with the unselected one beside it,
+    // walking from the end it moves towards, so that a run moves whole and a
+    // run already at that end stays.
+    ClipOrder order = orderOf(clips_);
+    const int count = static_cast<int>(order.size());
+    const auto swapWithNeighbour = [&](int position) {
+        const int other = position + step;
+        if (other < 0 || other >= count || !marked[std::size_t(position)] || marked[std::size_t(other)])
+            return;
+        std::swap(order[std::size_t(position)], order[std::size_t(other)]);
+        marked[std::size_t(position)] = false;
+        marked[std::size_t(other)] = true;
+    };
+    if (step < 0) {
+        for (int position = 0; position < count; ++position)
+            swapWithNeighbour(position);
+    } else {
+        for (int position = count - 1; position >= 0; --position)
+            swapWithNeighbour(position);
+    }
+
+    recordEdit(ClipEdit::Move, [&] {
+        const SelectionState snapshot = takeSnapshot();
+        ClipShelf none;
+        editClips([&] { arrangeInOrder(clips_, order, none); });
+        restoreSnapshot(snapshot);
+        if (currentIndex().isValid())
+            scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
+        return ClipRun();
+    });
+}
+
+bool ClipListView::hasSelection() const
+{
+    return selectionModel()->hasSelection();
+}
+
+void ClipListView::showEditSide(const ClipOrder& order, ClipShelf& shelf, const SelectionState& selection)
+{
+    editClips([&] { arrangeInOrder(clips_, order, shelf); });
+    adder_.rearmWhenRoom();
+    restoreSnapshot(selection);
 }
 
 // ------------------------------------------------------------ model edits
@@ -134,6 +245,17 @@ void ClipListView::editClips(Edit&& edit)
 void ClipListView::sortClips()
 {
     clips_.sortByName(options_.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit);
+}
+
+template <typename Edit>
+void ClipListView::recordEdit(ClipEdit kind, Edit&& edit)
+{
+    ClipEditCommand::Side before{orderOf(clips_), takeSnapshot()};
+    ClipRun removed = edit();
+    ClipEditCommand::Side after{orderOf(clips_), takeSnapshot()};
+    if (after.order == before.order)
+        return;
+    undoStack_.push(new ClipEditCommand(*this, kind, std::move(before), std::move(after), std::move(removed)));
 }
 
 void ClipListView::raisePendingMessage()
@@ -304,28 +426,12 @@ Qt::DropAction ClipListView::execDrag(QMimeData* data)
 void ClipListView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete)
-        deleteSelection();
+        removeSelection();
     QListView::keyPressEvent(event);
 }
 
 void ClipListView::keyboardSearch(const QString&)
 {
-}
-
-void ClipListView::deleteSelection()
-{
-    const std::vector<int32_t> selected = selectedPositions();
-    if (selected.empty())
-        return;
-    const int32_t next = firstUnselectedIdFrom(currentIndex().isValid() ? currentIndex().row() : 0);
-    editClips([&] { adder_.removePositions(selected); });
-
-    int position = clips_.indexOfId(next);
-    if (position == -1)
-        position = clips_.count() - 1;
-    selectOnly(position);
-    viewport()->update();
-    emit clipsChanged();
 }
 
 // ------------------------------------------------------------ drag and drop
@@ -445,39 +551,50 @@ void ClipListView::dropEvent(QDropEvent* event)
 
 void ClipListView::moveSelectionTo(const QPoint& point)
 {
-    const SelectionState snapshot = takeSnapshot();
-    const int32_t target = firstUnselectedIdFrom(insertIndexFromPoint(point));
-    const std::vector<int32_t> selected = selectedPositions();
+    recordEdit(ClipEdit::Move, [&] {
+        const SelectionState snapshot = takeSnapshot();
+        const int32_t target = firstUnselectedIdFrom(insertIndexFromPoint(point));
+        const std::vector<int32_t> selected = selectedPositions();
 
-    editClips([&] {
-        ClipRun run;
-        for (auto position = selected.rbegin(); position != selected.rend(); ++position)
-            run.push_back(clips_.removeAt(*position));
-        std::reverse(run.begin(), run.end());
-        const int32_t at = target == -1 ? -1 : clips_.indexOfId(target);
-        if (at == -1)
-            clips_.appendAll(run);
-        else
-            clips_.insertAllAt(at, run);
+        editClips([&] {
+            ClipRun run;
+            for (auto position = selected.rbegin(); position != selected.rend(); ++position)
+                run.push_back(clips_.removeAt(*position));
+            std::reverse(run.begin(), run.end());
+            const int32_t at = target == -1 ? -1 : clips_.indexOfId(target);
+            if (at == -1)
+                clips_.appendAll(run);
+            else
+                clips_.insertAllAt(at, run);
+        });
+        restoreSnapshot(snapshot);
+        return ClipRun();
     });
-    restoreSnapshot(snapshot);
 }
 
 void ClipListView::addDroppedUrls(const QPoint& point, const QMimeData* data)
 {
-    const SelectionState snapshot = takeSnapshot();
-    int32_t insertPos = insertIndexFromPoint(point);
-    const QList<QUrl> urls = data->urls();
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    addPathsAt(paths, insertIndexFromPoint(point));
+}
 
-    editClips([&] {
-        for (const QUrl& url : urls) {
-            if (url.isLocalFile())
-                adder_.addDroppedPath(url.toLocalFile().toStdString(), insertPos);
-        }
-        if (autoSort())
-            sortClips();
+void ClipListView::addPathsAt(const QStringList& paths, int32_t insertPos)
+{
+    recordEdit(ClipEdit::Add, [&] {
+        const SelectionState snapshot = takeSnapshot();
+        editClips([&] {
+            for (const QString& path : paths)
+                adder_.addDroppedPath(path.toStdString(), insertPos);
+            if (autoSort())
+                sortClips();
+        });
+        restoreSnapshot(snapshot);
+        return ClipRun();
     });
-    restoreSnapshot(snapshot);
     raisePendingMessage();
 }
 
@@ -486,10 +603,26 @@ void ClipListView::addDroppedUrls(const QPoint& point, const QMimeData* data)
 void ClipListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
-    if (dropMark_ == -1)
+    if (dropMark_ == -1 && model_->rowCount() > 0)
         return;
     QPainter painter(viewport());
-    drawDropMark(painter);
+    if (model_->rowCount() == 0)
+        drawEmptyHint(painter);
+    if (dropMark_ != -1)
+        drawDropMark(painter);
+}
+
+void ClipListView::drawEmptyHint(QPainter& painter) const
+{
+    const int margin = itemHeight();
+    const QRect area = viewport()->rect().adjusted(margin, margin, -margin, -margin);
+    if (area.isEmpty())
+        return;
+    painter.save();
+    painter.setFont(lineFont());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, emptyHint());
+    painter.restore();
 }
 
 void ClipListView::drawDropMark(QPainter& painter) const
@@ -509,10 +642,12 @@ void ClipListView::drawDropMark(QPainter& painter) const
 
     // A two-pixel bar across the list at the insertion line, with two-pixel
     // ticks at both ends; each run ends before its second coordinate.
+    // It takes the colour of the text, black unless the palette is dark.
     const int l = 0;
     const int r = width - 1;
-    const auto vertical = [&](int x, int from, int to) { painter.fillRect(x, from, 1, to - from, Qt::black); };
-    const auto horizontal = [&](int row, int from, int to) { painter.fillRect(from, row, to - from, 1, Qt::black); };
+    const QColor ink = palette().color(QPalette::Text);
+    const auto vertical = [&](int x, int from, int to) { painter.fillRect(x, from, 1, to - from, ink); };
+    const auto horizontal = [&](int row, int from, int to) { painter.fillRect(from, row, to - from, 1, ink); };
     vertical(l, y - 2, y + 4);
     vertical(l + 1, y - 1, y + 3);
     horizontal(y, l, r);

@@ -1,16 +1,20 @@
 #pragma once
 // The window that shows the clip list: one numbered line per clip, extended
-// selection, the Delete key, reordering by dragging the selection, and
-// pictures and folders dropped from the file manager. It owns the ClipList
-// and keeps the user's selection across every change of order by clip id.
+// selection, the Delete key, reordering by dragging the selection or moving
+// it a line at a time, and pictures and folders dropped from the file
+// manager. It owns the ClipList and keeps the user's selection across every
+// change of order by clip id. Every edit of the list goes onto its undo
+// stack.
 
 #include "core/ExportOptions.h"
 #include "core/ClipList.h"
+#include "core/ClipOrder.h"
 
 #include <QListView>
 #include <QPoint>
 #include <QStringList>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <memory>
 #include <string>
@@ -22,6 +26,7 @@ namespace pagrin {
 
 class ClipItemDelegate;
 class ClipListModel;
+enum class ClipEdit;
 
 // The selection by clip identity, so that it survives a change of order.
 struct SelectionState {
@@ -45,13 +50,36 @@ public:
 
     // The import command's batch: appended in order, never sorted.
     void addFiles(const QStringList& paths);
+    // Files and folders as if dropped below the last line (the paths given
+    // on the command line).
+    void addPaths(const QStringList& paths);
     void sortByNameKeepingSelection();
     // Switching auto sort on sorts the list at once.
     void setAutoSort(bool value);
     bool autoSort() const { return state_.autoSort; }
     void clearAll();
+    // The Delete key: the selection goes, the next unselected clip is
+    // selected.
+    void removeSelection();
+    // Each selected clip moves one line up (step -1) or down (step 1) past an
+    // unselected one; clips already packed at that end stay. Never while the
+    // list keeps itself sorted.
+    void moveSelection(int step);
+    bool hasSelection() const;
+    bool canMoveSelection() const { return hasSelection() && !autoSort(); }
 
     const ClipList& clips() const { return clips_; }
+    QUndoStack* undoStack() { return &undoStack_; }
+
+    // Undo and redo: the list in `order`, clips taken from and put onto the
+    // shelf, with the selection as it was then.
+    void showEditSide(const ClipOrder& order, ClipShelf& shelf, const SelectionState& selection);
+
+    // The text drawn in the empty list.
+    static QString emptyHint();
+    // The font of every line: one that holds Hangul, so that lines with and
+    // without Korean names look alike.
+    QFont lineFont() const;
 
     int itemHeight() const;
     bool accepting() const { return adder_.accepting(); }
@@ -86,6 +114,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class DropKind { None, Move, Files };
@@ -107,12 +136,18 @@ private:
 
     void moveSelectionTo(const QPoint& point);
     void addDroppedUrls(const QPoint& point, const QMimeData* data);
-    void deleteSelection();
+    void addPathsAt(const QStringList& paths, int32_t insertPos);
+    void drawEmptyHint(QPainter& painter) const;
 
     // Model edits go through here; a list-full message raised meanwhile is
     // passed on once the view has caught up with the list.
     template <typename Edit>
     void editClips(Edit&& edit);
+    // One edit as the user sees it, onto the undo stack unless it changed
+    // nothing: `edit` changes the list, sets the selection and returns the
+    // clips it took out.
+    template <typename Edit>
+    void recordEdit(ClipEdit kind, Edit&& edit);
     void raisePendingMessage();
 
     void sortClips();
@@ -137,6 +172,9 @@ private:
     QTimer autoScrollTimer_;
     QPoint lastDragPoint_;
     const QMimeData* dragData_ = nullptr;  // the drag over the list, while there is one
+
+    // Declared after the list, so that the commands go before the list does.
+    QUndoStack undoStack_;
 };
 
 } // namespace pagrin

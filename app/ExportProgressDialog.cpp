@@ -34,7 +34,7 @@ ExportProgressDialog::WorkerFunction ExportProgressDialog::setWorkerFunction(Wor
 }
 
 bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions& options,
-                                const QString& path, QWidget* owner)
+                                const QString& path, QWidget* owner, ExportSummary* summary)
 {
     if (clips.count() == 0)
         return false;
@@ -59,6 +59,9 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
     const ExportResult& result = dialog.exportResult();
     switch (result.status) {
     case ExportStatus::Done:
+        if (summary)
+            *summary = {QString::fromStdString(indexMoviePath(job)), QString::fromStdString(job.folder),
+                        job.pageTotal.load(), job.partCount.load()};
         if (!dialog.skippedPictures().empty())
             showWarning(owner, ExportMessages::skipped(dialog.skippedPictures()));
         return true;

@@ -25,6 +25,14 @@ namespace pagrin {
 
 class ClipList;
 
+// What a finished export made, for the window to tell.
+struct ExportSummary {
+    QString indexPath;  // the index movie
+    QString folder;     // the folder that holds it and its parts folder
+    int pages = 0;
+    int parts = 0;
+};
+
 class ExportProgressDialog : public QDialog, public ExportListener {
     Q_OBJECT
 
@@ -38,9 +46,10 @@ public:
     // shows how it ended: nothing after a cancel or a clean success; the
     // skipped pictures after a success that skipped some; the failure with
     // its cause. Nothing happens for an empty list or a path without folder
-    // or base name. True when the index movie was written.
+    // or base name. True when the index movie was written; then `summary`,
+    // when given, tells what was made.
     static bool runExport(const ClipList& clips, const ExportOptions& options, const QString& path,
-                          QWidget* owner);
+                          QWidget* owner, ExportSummary* summary = nullptr);
 
     explicit ExportProgressDialog(QWidget* owner = nullptr);
     ~ExportProgressDialog() override;

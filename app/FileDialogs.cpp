@@ -49,9 +49,11 @@ QString exportNameFilter()
     return filter(QCoreApplication::translate("pagrin::FileDialogs", "Flash movie (*.swf)"), QStringLiteral("*.swf"));
 }
 
-QStringList chooseImportFiles(QWidget* parent)
+QStringList chooseImportFiles(QWidget* parent, const QString& startFolder)
 {
     QFileDialog dialog(parent, QCoreApplication::translate("pagrin::FileDialogs", "Import"));
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -17,8 +17,9 @@ inline constexpr int importDefaultFilter = 13;
 
 QString exportNameFilter();
 
-// The paths chosen, in the order the dialog gives them; empty on Cancel.
-QStringList chooseImportFiles(QWidget* parent);
+// The paths chosen, in the order the dialog gives them; empty on Cancel. The
+// dialog opens in `startFolder` when one is given.
+QStringList chooseImportFiles(QWidget* parent, const QString& startFolder = QString());
 // The chosen movie file, with ".swf" appended to a name typed without an
 // extension; empty on Cancel. An existing file is replaced only after asking.
 QString chooseExportFile(QWidget* parent);

@@ -12,16 +12,53 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
 
 #include <algorithm>
 
 namespace pagrin {
+
+namespace {
+
+// A command's text without its mnemonic, for a tool tip: "&Undo" gives
+// "Undo", and "가져오기(&I)..." gives "가져오기".
+QString plainText(QString text)
+{
+    static const QRegularExpression mnemonicSuffix(QStringLiteral("\\(&.\\)"));
+    text.remove(mnemonicSuffix);
+    text.remove(QStringLiteral("..."));
+    text.remove(QLatin1Char('&'));
+    return text.trimmed();
+}
+
+// A command with no icon of the style's own to fall back on.
+constexpr QStyle::StandardPixmap noFallback = QStyle::SP_CustomBase;
+
+QString withShortcut(const QString& tip, const QAction* action)
+{
+    const QKeySequence key = action->shortcut();
+    if (key.isEmpty())
+        return tip;
+    return QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText));
+}
+
+} // namespace
 
 MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     : QMainWindow(parent)
@@ -29,8 +66,9 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     , options_(options)
     , clipList_(new ClipListView(state, options, this))
     , idleText_(new QLabel(tr("Ready"), this))
-    , chooseImport_(chooseImportFiles)
+    , chooseImport_([this](QWidget* owner) { return chooseImportFiles(owner, importStartFolder()); })
     , chooseExport_(chooseExportFile)
+    , openFolder_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setWindowTitle(tr("Pagrin"));
     setWindowIcon(pagrinIcon());
@@ -42,13 +80,40 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     // A plain widget of the status bar hides while a prompt is shown and
     // comes back when the prompt goes: the idle text of the message pane.
     idleText_->setObjectName(QStringLiteral("idleText"));
+    // A long path of an export must not widen the window.
+    idleText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    readyText_ = idleText_->text();
     statusBar()->addWidget(idleText_, 1);
     statusBar()->setSizeGripEnabled(true);
 
     buildMenu();
+    buildEditMenu();
+    buildListMenu();
+    setShortcutsAndIcons();
+    buildToolBar();
+
+    openFolderButton_ = new QToolButton(this);
+    openFolderButton_->setObjectName(QStringLiteral("openFolderButton"));
+    openFolderButton_->setDefaultAction(action(Command::OpenExportFolder));
+    openFolderButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    openFolderButton_->setAutoRaise(true);
+    statusBar()->addPermanentWidget(openFolderButton_);
+    openFolderButton_->hide();
+
     buildPreview();
     connect(clipList_, &ClipListView::clipsChanged, this, &MainWindow::updateCommands);
     connect(clipList_, &ClipListView::warningRaised, this, &MainWindow::onWarning);
+    connect(clipList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::updateCommands);
+    QUndoStack* undo = clipList_->undoStack();
+    connect(undo, &QUndoStack::indexChanged, this, &MainWindow::updateCommands);
+    connect(undo, &QUndoStack::undoTextChanged, this, &MainWindow::onUndoTextChanged);
+    connect(undo, &QUndoStack::redoTextChanged, this, &MainWindow::onUndoTextChanged);
+    clipList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(clipList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        updateCommands();
+        listMenu_->popup(clipList_->viewport()->mapToGlobal(point));
+    });
     updateCommands();
 
     const WindowGeometry& geometry = state_.geometry;
@@ -64,7 +129,10 @@ QAction* MainWindow::addCommand(QMenu* menu, Command command, const QString& tex
 {
     auto* action = new QAction(text, this);
     action->setStatusTip(prompt);
-    menu->addAction(action);
+    if (menu)
+        menu->addAction(action);
+    // On the window too, so that its shortcut works wherever it is shown.
+    addAction(action);
     actions_[command] = action;
     return action;
 }
@@ -102,8 +170,113 @@ void MainWindow::buildMenu()
                        tr("Shows the program's information, version number and copyright.")),
             &QAction::triggered, this, &MainWindow::onAbout);
 
-    for (QMenu* menu : {fileMenu_, toolsMenu_, helpMenu_})
+    connect(addCommand(nullptr, Command::OpenExportFolder, tr("Open &Folder"),
+                       tr("Shows the folder of the book last exported in the file manager.")),
+            &QAction::triggered, this, &MainWindow::onOpenExportFolder);
+}
+
+void MainWindow::buildEditMenu()
+{
+    editMenu_ = new QMenu(tr("&Edit"), this);
+    menuBar()->insertMenu(toolsMenu_->menuAction(), editMenu_);
+    connect(addCommand(editMenu_, Command::Undo, tr("&Undo"), tr("Undoes the last change to the list.")),
+            &QAction::triggered, clipList_->undoStack(), &QUndoStack::undo);
+    connect(addCommand(editMenu_, Command::Redo, tr("&Redo"), tr("Makes the change last undone again.")),
+            &QAction::triggered, clipList_->undoStack(), &QUndoStack::redo);
+    editMenu_->addSeparator();
+    connect(addCommand(editMenu_, Command::Remove, tr("Re&move"),
+                       tr("Removes the selected pictures from the list.")),
+            &QAction::triggered, clipList_, &ClipListView::removeSelection);
+    connect(addCommand(editMenu_, Command::SelectAll, tr("Select &All"),
+                       tr("Selects every picture of the list.")),
+            &QAction::triggered, clipList_, &QAbstractItemView::selectAll);
+    editMenu_->addSeparator();
+    connect(addCommand(editMenu_, Command::MoveUp, tr("Move U&p"),
+                       tr("Moves the selected pictures one line up.")),
+            &QAction::triggered, this, [this] { clipList_->moveSelection(-1); });
+    connect(addCommand(editMenu_, Command::MoveDown, tr("Move Do&wn"),
+                       tr("Moves the selected pictures one line down.")),
+            &QAction::triggered, this, [this] { clipList_->moveSelection(1); });
+
+    for (QMenu* menu : {fileMenu_, editMenu_, toolsMenu_, helpMenu_})
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateCommands);
+}
+
+void MainWindow::buildListMenu()
+{
+    // The preview's switch joins these when the pane is built.
+    listMenu_ = new QMenu(this);
+    listMenu_->setObjectName(QStringLiteral("listMenu"));
+    listMenu_->addAction(action(Command::Remove));
+    listMenu_->addSeparator();
+    listMenu_->addAction(action(Command::MoveUp));
+    listMenu_->addAction(action(Command::MoveDown));
+    listMenu_->addSeparator();
+    listMenu_->addAction(action(Command::SortByName));
+    listMenu_->addAction(action(Command::SelectAll));
+}
+
+void MainWindow::setShortcutsAndIcons()
+{
+    const struct {
+        Command command;
+        QKeySequence key;
+        const char* theme;  // freedesktop icon name; empty: none
+        QStyle::StandardPixmap fallback;
+    } commands[] = {
+        {Command::Import, QKeySequence(Qt::CTRL | Qt::Key_O), "document-open", QStyle::SP_DialogOpenButton},
+        {Command::Export, QKeySequence(Qt::CTRL | Qt::Key_E), "document-save-as", QStyle::SP_DialogSaveButton},
+        {Command::Exit, QKeySequence(Qt::CTRL | Qt::Key_Q), "application-exit", QStyle::SP_DialogCloseButton},
+        {Command::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z), "edit-undo", QStyle::SP_ArrowBack},
+        {Command::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "edit-redo", QStyle::SP_ArrowForward},
+        {Command::Remove, QKeySequence(Qt::Key_Delete), "list-remove", QStyle::SP_TrashIcon},
+        {Command::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A), "edit-select-all", noFallback},
+        {Command::MoveUp, QKeySequence(Qt::ALT | Qt::Key_Up), "go-up", QStyle::SP_ArrowUp},
+        {Command::MoveDown, QKeySequence(Qt::ALT | Qt::Key_Down), "go-down", QStyle::SP_ArrowDown},
+        {Command::Options, QKeySequence(), "configure", noFallback},
+        {Command::About, QKeySequence(Qt::Key_F1), "help-about", QStyle::SP_MessageBoxInformation},
+        {Command::OpenExportFolder, QKeySequence(), "folder-open", QStyle::SP_DirOpenIcon},
+    };
+    for (const auto& entry : commands) {
+        QAction* command = action(entry.command);
+        command->setShortcut(entry.key);
+        const QIcon fallback = entry.fallback == noFallback ? QIcon() : style()->standardIcon(entry.fallback);
+        command->setIcon(QIcon::fromTheme(QString::fromLatin1(entry.theme), fallback));
+    }
+    // Ctrl+Y as well, as on other desktops.
+    action(Command::Redo)->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                         QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (const auto& [command, each] : actions_)
+        each->setToolTip(withShortcut(plainText(each->text()), each));
+}
+
+void MainWindow::buildToolBar()
+{
+    toolBar_ = addToolBar(tr("Tool Bar"));
+    toolBar_->setObjectName(QStringLiteral("mainToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->addAction(action(Command::Import));
+    toolBar_->addAction(action(Command::Export));
+    toolBar_->addSeparator();
+    toolBar_->addAction(action(Command::Undo));
+    toolBar_->addAction(action(Command::Redo));
+    toolBar_->addSeparator();
+    toolBar_->addAction(action(Command::Remove));
+    toolBar_->addAction(action(Command::MoveUp));
+    toolBar_->addAction(action(Command::MoveDown));
+}
+
+void MainWindow::onUndoTextChanged()
+{
+    const QUndoStack* stack = clipList_->undoStack();
+    QAction* undo = action(Command::Undo);
+    QAction* redo = action(Command::Redo);
+    const QString undoTip = stack->undoText().isEmpty() ? plainText(undo->text())
+                                                        : tr("Undo %1").arg(stack->undoText());
+    const QString redoTip = stack->redoText().isEmpty() ? plainText(redo->text())
+                                                        : tr("Redo %1").arg(stack->redoText());
+    undo->setToolTip(withShortcut(undoTip, undo));
+    redo->setToolTip(withShortcut(redoTip, redo));
 }
 
 QAction* MainWindow::action(Command command) const
@@ -120,8 +293,26 @@ QString MainWindow::statusText() const
 
 void MainWindow::updateCommands()
 {
-    action(Command::Export)->setEnabled(clipList_->clips().count() > 0);
+    const bool any = clipList_->clips().count() > 0;
+    action(Command::Export)->setEnabled(any);
     action(Command::AutoSort)->setChecked(state_.autoSort);
+    action(Command::Undo)->setEnabled(clipList_->undoStack()->canUndo());
+    action(Command::Redo)->setEnabled(clipList_->undoStack()->canRedo());
+    action(Command::Remove)->setEnabled(clipList_->hasSelection());
+    action(Command::SelectAll)->setEnabled(any);
+    action(Command::MoveUp)->setEnabled(clipList_->canMoveSelection());
+    action(Command::MoveDown)->setEnabled(clipList_->canMoveSelection());
+}
+
+QString MainWindow::importStartFolder() const
+{
+    const QString last = QString::fromStdString(state_.lastImportFolder);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
 }
 
 // ------------------------------------------------------------ commands
@@ -129,15 +320,48 @@ void MainWindow::updateCommands()
 void MainWindow::onImport()
 {
     const QStringList paths = chooseImport_(this);
-    if (!paths.isEmpty())
-        clipList_->addFiles(paths);
+    if (paths.isEmpty())
+        return;
+    state_.lastImportFolder = QFileInfo(paths.first()).absolutePath().toStdString();
+    clipList_->addFiles(paths);
 }
 
 void MainWindow::onExport()
 {
     const QString path = chooseExport_(this);
-    if (!path.isEmpty())
-        ExportProgressDialog::runExport(clipList_->clips(), options_, path, this);
+    if (path.isEmpty())
+        return;
+    clearExportReport();
+    ExportSummary summary;
+    if (ExportProgressDialog::runExport(clipList_->clips(), options_, path, this, &summary))
+        showExportReport(summary);
+}
+
+void MainWindow::showExportReport(const ExportSummary& summary)
+{
+    exportFolder_ = summary.folder;
+    const QString report = tr("Saved %1 (pages: %2, part movies: %3)")
+                               .arg(QDir::toNativeSeparators(summary.indexPath), QString::number(summary.pages),
+                                    QString::number(summary.parts));
+    idleText_->setText(report);
+    idleText_->setToolTip(report);
+    openFolderButton_->show();
+}
+
+void MainWindow::clearExportReport()
+{
+    exportFolder_.clear();
+    idleText_->setText(readyText_);
+    idleText_->setToolTip(QString());
+    openFolderButton_->hide();
+}
+
+void MainWindow::onOpenExportFolder()
+{
+    if (exportFolder_.isEmpty())
+        return;
+    if (!openFolder_(QUrl::fromLocalFile(exportFolder_)))
+        showWarning(this, tr("The folder %1 could not be opened.").arg(QDir::toNativeSeparators(exportFolder_)));
 }
 
 void MainWindow::onSortByName()
@@ -187,8 +411,11 @@ void MainWindow::showEvent(QShowEvent* event)
 bool MainWindow::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
         settleOuterSize();
+        if (isVisible() && windowState() == Qt::WindowNoState)
+            normalFrame_ = frameGeometry();
+    }
     return handled;
 }
 
@@ -199,7 +426,8 @@ void MainWindow::settleOuterSize()
     // the window shows; until then (and for a short while at most, so that a
     // later resize by the user is left alone) the frame is taken off once.
     constexpr qint64 frameNewsMs = 3000;
-    if (sizeSettled_ || !isVisible() || !shownAt_.isValid() || shownAt_.elapsed() > frameNewsMs)
+    if (sizeSettled_ || !isVisible() || !shownAt_.isValid() || shownAt_.elapsed() > frameNewsMs
+        || windowState() != Qt::WindowNoState)
         return;
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame.width() <= 0 && frame.height() <= 0)
@@ -210,8 +438,13 @@ void MainWindow::settleOuterSize()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    const QRect outer = frameGeometry();
-    state_.geometry = {outer.x(), outer.y(), outer.width(), outer.height()};
+    // A maximised (or minimised) window keeps the normal rectangle it last
+    // had; one that never had one leaves the stored rectangle as it was.
+    state_.maximized = windowState().testFlag(Qt::WindowMaximized);
+    const bool normal = windowState() == Qt::WindowNoState;
+    const QRect outer = normal ? frameGeometry() : normalFrame_;
+    if (outer.isValid())
+        state_.geometry = {outer.x(), outer.y(), outer.width(), outer.height()};
     recordPreviewState();
     bookFigures_->stop();
     QMainWindow::closeEvent(event);
@@ -242,6 +475,9 @@ void MainWindow::buildPreview()
     previewAction_->setStatusTip(tr("Shows or hides the pages of the selected picture as the book holds them."));
     previewAction_->setCheckable(true);
     viewMenu_->addAction(previewAction_);
+    QAction* firstOfList = listMenu_->actions().value(0);
+    listMenu_->insertAction(firstOfList, previewAction_);
+    listMenu_->insertSeparator(firstOfList);
     connect(previewAction_, &QAction::toggled, this, [this](bool on) {
         preview_->setVisible(on);
         updatePreview();

@@ -1,16 +1,19 @@
 #pragma once
-// The main window: the menu bar, the clip list filling the client area and a
-// status bar with one message pane ("Ready", or the prompt of the highlighted
-// command). The menu commands act through the clip list; the window opens
-// the dialogs and starts the export. Beside the list, in a splitter, the
-// preview of the selected picture; at the status bar's right, the figures of
-// the book.
+// The main window: the menu bar, a tool bar of the main commands, the clip
+// list with its context menu and, beside it in a splitter, the preview of
+// the selected picture; a status bar with one message pane ("Ready", the
+// prompt of the highlighted command, or where the last export went), a
+// button that opens the folder of that export, and at its right the figures
+// of the book. The commands act through the clip list; the window opens the
+// dialogs and starts the export.
 
 #include "core/ExportOptions.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QRect>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -20,14 +23,18 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace pagrin {
 
 class BookFigures;
 class ClipListView;
 class PreviewPane;
+struct ExportSummary;
 
-// The commands of the menu.
+// The commands of the menu, the tool bar, the list's context menu and the
+// status bar.
 enum class Command {
     Import,
     Export,
@@ -37,6 +44,13 @@ enum class Command {
     ClearList,
     About,
     Exit,
+    Undo,
+    Redo,
+    Remove,
+    SelectAll,
+    MoveUp,
+    MoveDown,
+    OpenExportFolder,
 };
 
 class MainWindow : public QMainWindow {
@@ -51,8 +65,11 @@ public:
     ClipListView* clipList() const { return clipList_; }
     QAction* action(Command command) const;
     QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* editMenu() const { return editMenu_; }
     QMenu* toolsMenu() const { return toolsMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    QMenu* listMenu() const { return listMenu_; }
+    QToolBar* toolBar() const { return toolBar_; }
     // The text of the status bar's message pane as shown now.
     QString statusText() const;
 
@@ -70,6 +87,14 @@ public:
     using ChooseFile = std::function<QString(QWidget*)>;
     void setImportChooser(ChooseFiles choose) { chooseImport_ = std::move(choose); }
     void setExportChooser(ChooseFile choose) { chooseExport_ = std::move(choose); }
+    // Where the import dialog opens: the folder of the last import while it
+    // exists, else the user's pictures or home folder.
+    QString importStartFolder() const;
+
+    // Shows a folder in the file manager (QDesktopServices); tests look in
+    // its place. False when nothing could show it.
+    using OpenFolder = std::function<bool(const QUrl&)>;
+    void setFolderOpener(OpenFolder open) { openFolder_ = std::move(open); }
 
     // Brings the enable and check marks of the commands up to date; runs
     // whenever a menu opens and whenever the list changes.
@@ -83,7 +108,13 @@ protected:
 private:
     QAction* addCommand(QMenu* menu, Command command, const QString& text, const QString& prompt);
     void buildMenu();
+    void buildEditMenu();
+    void buildToolBar();
+    void buildListMenu();
+    void setShortcutsAndIcons();
     void settleOuterSize();
+    void showExportReport(const ExportSummary& summary);
+    void clearExportReport();
 
     void onImport();
     void onExport();
@@ -93,6 +124,8 @@ private:
     void onOptions();
     void onAbout();
     void onWarning(const QString& text);
+    void onOpenExportFolder();
+    void onUndoTextChanged();
 
     void buildPreview();
     void restorePreviewState();
@@ -105,12 +138,19 @@ private:
     ExportOptions& options_;
     ClipListView* clipList_;
     QLabel* idleText_;
+    QString readyText_;
+    QToolButton* openFolderButton_ = nullptr;
+    QString exportFolder_;
     QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    QMenu* listMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
     std::map<Command, QAction*> actions_;
     ChooseFiles chooseImport_;
     ChooseFile chooseExport_;
+    OpenFolder openFolder_;
     bool sizeSettled_ = false;
     QElapsedTimer shownAt_;
 
@@ -121,6 +161,9 @@ private:
     BookFigures* bookFigures_ = nullptr;
     QLabel* bookText_ = nullptr;
     QTimer* bookCountTimer_ = nullptr;  // one count for a burst of list edits
+    // The outer rectangle while the window was last in its normal state:
+    // what is stored when it closes maximised.
+    QRect normalFrame_;
 };
 
 } // namespace pagrin

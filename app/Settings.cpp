@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pagrin {
 
@@ -66,9 +66,17 @@ int32_t switchValue(bool on)
     return on ? 1 : 0;
 }
 
-struct IntKey {
-    QString key;  // "Section/key"
-    int32_t value;
+// Text keys: only a single string counts (a list such as "a,b" written by
+// hand is not one).
+QString readText(const QSettings& settings, const QString& key)
+{
+    const QVariant value = settings.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+struct Entry {
+    QString key;     // "Section/key"
+    QVariant value;  // an int or a string; none: the key goes
 };
 
 // QSettings only ever works on private copies of the settings file, which
@@ -129,7 +137,7 @@ bool sameSettings(const QSettings& a, const QSettings& b)
 
 // The text of the settings file with the keys set; none when it cannot be
 // made. Keys already in the file stay (QSettings keeps what it read).
-std::optional<QByteArray> mergedText(const QByteArray& current, std::initializer_list<IntKey> keys)
+std::optional<QByteArray> mergedText(const QByteArray& current, const std::vector<Entry>& keys)
 {
     const QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -141,10 +149,13 @@ std::optional<QByteArray> mergedText(const QByteArray& current, std::initializer
         return std::nullopt;
 
     QSettings merged(mergedPath, QSettings::IniFormat);
-    for (const IntKey& entry : keys) {
+    for (const Entry& entry : keys) {
         // Ints are stored as such so that the INI writer puts them down
         // bare, exactly as "%d" would.
-        merged.setValue(entry.key, static_cast<int>(entry.value));
+        if (entry.value.isValid())
+            merged.setValue(entry.key, entry.value);
+        else
+            merged.remove(entry.key);
     }
     merged.sync();
     if (merged.status() == QSettings::AccessError)
@@ -161,7 +172,7 @@ std::optional<QByteArray> mergedText(const QByteArray& current, std::initializer
     return text;
 }
 
-bool writeKeys(std::initializer_list<IntKey> keys)
+bool writeKeys(const std::vector<Entry>& keys)
 {
     const QString path = settingsFilePath();
     const QFileInfo info(path);
@@ -235,6 +246,8 @@ void loadSettings(AppState& state, ExportOptions& options)
     state.previewVisible =
         readSwitch(settings, stateKey("previewVisible"), stateDefaults.previewVisible, SwitchRule::nonZero);
     state.previewWidth = readInt(settings, stateKey("previewWidth"), stateDefaults.previewWidth);
+    state.maximized = readSwitch(settings, stateKey("maximized"), stateDefaults.maximized, SwitchRule::nonZero);
+    state.lastImportFolder = readText(settings, stateKey("lastImportFolder")).toStdString();
 
     options.imageAutoPaging = readSwitch(settings, optionsKey("imageAutoPaging"), optionDefaults.imageAutoPaging,
                                          SwitchRule::onlyOne);
@@ -267,7 +280,7 @@ bool saveNaturalSort(const ExportOptions& options)
 bool saveState(const AppState& state, const ExportOptions& options)
 {
     // maxClipCount is never written: it is changed only by editing the file.
-    return writeKeys({
+    std::vector<Entry> keys{
         {stateKey("x"), state.geometry.x},
         {stateKey("y"), state.geometry.y},
         {stateKey("cx"), state.geometry.width},
@@ -276,7 +289,11 @@ bool saveState(const AppState& state, const ExportOptions& options)
         {stateKey("previewVisible"), switchValue(state.previewVisible)},
         {stateKey("previewWidth"), state.previewWidth},
         {optionsKey("maxPartSize"), options.maxPartSize},
-    });
+        {stateKey("maximized"), state.maximized ? QVariant(1) : QVariant()},
+    };
+    if (!state.lastImportFolder.empty())
+        keys.push_back({stateKey("lastImportFolder"), QString::fromStdString(state.lastImportFolder)});
+    return writeKeys(keys);
 }
 
 } // namespace pagrin

@@ -18,8 +18,9 @@ void setSettingsFilePath(const QString& path);  // empty: back to the default
 // so that every load sees the file as it is now). The window's width and
 // height are the keys "cx" and "cy" of "State". Of the switches, only 1
 // turns imageAutoPaging and imageAutoSizing on, while any value but 0 turns
-// imageLeftPageFirst, autoSort and previewVisible on; they are written as 1
-// or 0. The preview pane's width is "previewWidth" of "State".
+// imageLeftPageFirst, autoSort, maximized and previewVisible on; they are
+// written as 1 or 0. The preview pane's width is "previewWidth" of "State";
+// "State"/lastImportFolder is text (UTF-8), taken as it is.
 void loadSettings(AppState& state, ExportOptions& options);
 
 // The options dialog's OK: the four picture keys of "Options", each as a
@@ -34,8 +35,10 @@ bool saveOptions(const ExportOptions& options);
 // missing), in the same way.
 bool saveNaturalSort(const ExportOptions& options);
 
-// Program exit: the seven "State" keys and "Options"/maxPartSize, as above.
-// maxClipCount is never written.
+// Program exit: the "State" keys x, y, cx, cy, autoSort, previewVisible and
+// previewWidth, and "Options"/maxPartSize, as above; lastImportFolder once a
+// folder was chosen, and maximized=1 while the window was closed maximised
+// (the key goes otherwise). maxClipCount is never written.
 bool saveState(const AppState& state, const ExportOptions& options);
 
 } // namespace pagrin

@@ -492,20 +492,46 @@ void ClipAdder::addDroppedPath(const std::string& path, int32_t& insertPos)
 
 void ClipAdder::removePositions(std::vector<int32_t> positions)
 {
+    takePositions(std::move(positions));
+}
+
+ClipRun ClipAdder::takePositions(std::vector<int32_t> positions)
+{
+    ClipRun taken;
     if (positions.empty())
-        return;
+        return taken;
     std::sort(positions.begin(), positions.end(), std::greater<>());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    for (int32_t position : positions)
-        list_.removeAt(position);
-    if (!listIsFull())
-        accepting_ = true;
+    for (int32_t position : positions) {
+        if (std::unique_ptr<Clip> clip = list_.removeAt(position))
+            taken.push_back(std::move(clip));
+    }
+    std::reverse(taken.begin(), taken.end());
+    rearmWhenRoom();
+    return taken;
 }
 
 void ClipAdder::clearAll()
 {
     list_.clear();
     accepting_ = true;
+}
+
+ClipRun ClipAdder::takeAll()
+{
+    ClipRun taken;
+    taken.reserve(static_cast<std::size_t>(list_.count()));
+    while (list_.count() > 0)
+        taken.push_back(list_.removeAt(list_.count() - 1));
+    std::reverse(taken.begin(), taken.end());
+    accepting_ = true;
+    return taken;
+}
+
+void ClipAdder::rearmWhenRoom()
+{
+    if (!listIsFull())
+        accepting_ = true;
 }
 
 } // namespace pagrin

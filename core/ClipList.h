@@ -106,8 +106,16 @@ public:
     // positions are passed over), from the highest down, and re-arms the
     // latch when there is room again. An empty selection does nothing.
     void removePositions(std::vector<int32_t> positions);
+    // The same, handing the removed clips back in list order, so that an
+    // undo can put them back.
+    ClipRun takePositions(std::vector<int32_t> positions);
     // Clears the list and re-arms the latch.
     void clearAll();
+    // The same, handing every clip back in list order.
+    ClipRun takeAll();
+    // Re-arms the latch when the list has room, after the list changed
+    // behind the adder's back (as undo and redo change it).
+    void rearmWhenRoom();
 
 private:
     bool listIsFull() const;

@@ -3,6 +3,7 @@
 // them; only app/Settings.cpp knows how they are stored.
 
 #include <cstdint>
+#include <string>
 
 namespace pagrin {
 
@@ -28,8 +29,10 @@ struct WindowGeometry {
 
 // Section "State" of Pagrin.ini.
 struct AppState {
-    WindowGeometry geometry;
+    WindowGeometry geometry;         // the normal rectangle, also of a window closed maximised
     bool autoSort = true;
+    bool maximized = false;          // the window was closed maximised
+    std::string lastImportFolder{};  // where the import dialog opens, UTF-8; empty: never chosen
     bool previewVisible = true;   // the preview pane beside the list
     int32_t previewWidth = 0;     // its width in pixels (0: room for a page); the list takes the rest
 };

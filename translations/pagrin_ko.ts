@@ -33,6 +33,26 @@
         <source>%1. %2</source>
         <translation>%1. %2</translation>
     </message>
+    <message>
+        <source>Add Pictures</source>
+        <translation>그림 추가</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>목록에서 제거</translation>
+    </message>
+    <message>
+        <source>Clear List</source>
+        <translation>전체 목록 지우기</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>이동</translation>
+    </message>
+    <message>
+        <source>Sort by Name</source>
+        <translation>이름 순 정렬</translation>
+    </message>
 </context>
 <context>
     <name>ExportMessages</name>
@@ -123,32 +143,32 @@
         <translation>그림 파일 변환</translation>
     </message>
     <message>
-        <source>Split pages automatically</source>
-        <translation>자동 페이지 나누기</translation>
-    </message>
-    <message>
-        <source>Left page first</source>
-        <translation>왼쪽 페이지 우선</translation>
-    </message>
-    <message>
-        <source>Right page first</source>
-        <translation>오른쪽 페이지 우선</translation>
-    </message>
-    <message>
-        <source>Scale automatically</source>
-        <translation>자동 크기 조절</translation>
-    </message>
-    <message>
-        <source>Maximum width of a page:</source>
-        <translation>한 페이지 최대 가로 길이:</translation>
-    </message>
-    <message>
         <source>OK</source>
         <translation>확인</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>취소</translation>
+    </message>
+    <message>
+        <source>Split &amp;pages automatically</source>
+        <translation>자동 페이지 나누기(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Left page first</source>
+        <translation>왼쪽 페이지 우선(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Right page first</source>
+        <translation>오른쪽 페이지 우선(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Scale automatically</source>
+        <translation>자동 크기 조절(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Maximum &amp;width of a page:</source>
+        <translation>한 페이지 최대 가로 길이(&amp;W):</translation>
     </message>
 </context>
 <context>
@@ -163,6 +183,10 @@
     <message>
         <source>Copyright © %1 Pagrin contributors</source>
         <translation>Copyright © %1 Pagrin contributors</translation>
+    </message>
+    <message>
+        <source>Turns scanned comic pages into Flash Lite movies for a pocket player with a 320 × 240 screen.</source>
+        <translation>스캔한 만화 페이지를 320 × 240 화면의 휴대용 플레이어에서 볼 수 있는 Flash Lite 무비로 만듭니다.</translation>
     </message>
 </context>
 <context>
@@ -194,6 +218,10 @@
 </context>
 <context>
     <name>pagrin::ClipListView</name>
+    <message>
+        <source>Drop pictures, folders or comic archives here</source>
+        <translation>그림 파일, 폴더, 만화 압축 파일을 여기에 끌어다 놓으십시오</translation>
+    </message>
     <message>
         <source>Some pages cannot be taken:</source>
         <translation>가져올 수 없는 페이지가 있습니다:</translation>
@@ -386,6 +414,86 @@
     <message>
         <source>Shows or hides the pages of the selected picture as the book holds them.</source>
         <translation>선택한 그림이 책에 들어갈 쪽 모양을 보이거나 숨깁니다.</translation>
+    </message>
+    <message>
+        <source>Open &amp;Folder</source>
+        <translation>폴더 열기(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Shows the folder of the book last exported in the file manager.</source>
+        <translation>마지막으로 내보낸 책의 폴더를 파일 관리자에서 엽니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>편집(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>실행 취소(&amp;U)</translation>
+    </message>
+    <message>
+        <source>Undoes the last change to the list.</source>
+        <translation>목록의 마지막 변경을 취소합니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>다시 실행(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Makes the change last undone again.</source>
+        <translation>취소한 변경을 다시 실행합니다.</translation>
+    </message>
+    <message>
+        <source>Re&amp;move</source>
+        <translation>목록에서 제거(&amp;M)</translation>
+    </message>
+    <message>
+        <source>Removes the selected pictures from the list.</source>
+        <translation>선택한 그림 파일을 목록에서 제거합니다.</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>모두 선택(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Selects every picture of the list.</source>
+        <translation>목록의 모든 그림 파일을 선택합니다.</translation>
+    </message>
+    <message>
+        <source>Move U&amp;p</source>
+        <translation>위로 이동(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Moves the selected pictures one line up.</source>
+        <translation>선택한 그림 파일을 한 줄 위로 옮깁니다.</translation>
+    </message>
+    <message>
+        <source>Move Do&amp;wn</source>
+        <translation>아래로 이동(&amp;W)</translation>
+    </message>
+    <message>
+        <source>Moves the selected pictures one line down.</source>
+        <translation>선택한 그림 파일을 한 줄 아래로 옮깁니다.</translation>
+    </message>
+    <message>
+        <source>Tool Bar</source>
+        <translation>도구 모음</translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation>%1 실행 취소</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>%1 다시 실행</translation>
+    </message>
+    <message>
+        <source>Saved %1 (pages: %2, part movies: %3)</source>
+        <translation>%1에 저장했습니다 (페이지: %2, 파트 무비: %3)</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be opened.</source>
+        <translation>%1 폴더를 열 수 없습니다.</translation>
     </message>
 </context>
 <context>

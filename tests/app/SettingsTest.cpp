@@ -28,6 +28,7 @@ bool operator==(const AppState& a, const AppState& b)
     const WindowGeometry& g = a.geometry;
     const WindowGeometry& h = b.geometry;
     return g.x == h.x && g.y == h.y && g.width == h.width && g.height == h.height && a.autoSort == b.autoSort
+           && a.maximized == b.maximized && a.lastImportFolder == b.lastImportFolder
            && a.previewVisible == b.previewVisible && a.previewWidth == b.previewWidth;
 }
 
@@ -42,7 +43,8 @@ void PrintTo(const AppState& s, std::ostream* os)
 {
     const WindowGeometry& g = s.geometry;
     *os << "{x " << g.x << ", y " << g.y << ", width " << g.width << ", height " << g.height << ", autoSort "
-        << s.autoSort << ", previewVisible " << s.previewVisible << ", previewWidth " << s.previewWidth << "}";
+        << s.autoSort << ", maximized " << s.maximized << ", lastImportFolder \"" << s.lastImportFolder << "\""
+        << ", previewVisible " << s.previewVisible << ", previewWidth " << s.previewWidth << "}";
 }
 
 void PrintTo(const ExportOptions& o, std::ostream* os)
@@ -107,7 +109,7 @@ protected:
     static void load(AppState& state, ExportOptions& options)
     {
         // Start from values that are no default, to see every key set.
-        state = AppState{{1, 2, 3, 4}, false, false, 5};
+        state = AppState{{1, 2, 3, 4}, false, true, "/nowhere", false, 5};
         options = ExportOptions{false, false, false, 7, 7, 7};
         loadSettings(state, options);
     }
@@ -200,7 +202,7 @@ TEST_F(SettingsTest, EveryLineIsASectionOrAPlainDecimalKeyValue)
 
 TEST_F(SettingsTest, RoundTripKeepsEveryValueAndNeverWritesMaxClipCount)
 {
-    const AppState state{{-1280, -20, 1000, 700}, false, false, 412};
+    const AppState state{{-1280, -20, 1000, 700}, false, false, {}, false, 412};
     ExportOptions options;
     options.imageAutoPaging = false;
     options.imageLeftPageFirst = true;
@@ -237,6 +239,59 @@ TEST_F(SettingsTest, SavingKeepsWhatItDoesNotWrite)
     ExportOptions options;
     load(state, options);
     EXPECT_EQ(options.maxClipCount, 7);
+}
+
+TEST_F(SettingsTest, TheMaximisedStateAndTheLastImportFolderComeBack)
+{
+    // Hangul, spaces, a comma, a semicolon, an equals sign, a backslash and
+    // quotes: all of them plain text in the file, which is UTF-8.
+    const std::string folder = "/home/독자/만화, 제1권; a=b \\ \"q\"";
+    AppState state{{10, 20, 800, 600}, true, true, folder};
+    ASSERT_TRUE(saveState(state, ExportOptions()));
+    EXPECT_TRUE(readFile().contains("\nmaximized=1\n"));
+    EXPECT_TRUE(readFile().contains(QByteArray("만화")));
+
+    AppState loaded;
+    ExportOptions options;
+    load(loaded, options);
+    EXPECT_EQ(loaded, state);
+
+    // Back to the normal state: the key goes; a folder never chosen is not
+    // written, and the one in the file stays.
+    state.maximized = false;
+    state.lastImportFolder.clear();
+    ASSERT_TRUE(saveState(state, ExportOptions()));
+    EXPECT_FALSE(readFile().contains("maximized"));
+    load(loaded, options);
+    EXPECT_FALSE(loaded.maximized);
+    EXPECT_EQ(loaded.lastImportFolder, folder);
+}
+
+TEST_F(SettingsTest, TheNewStateKeysReadFromAHandEditedFile)
+{
+    const struct {
+        const char* text;
+        bool maximized;
+        const char* folder;
+    } cases[] = {
+        {"[State]\nmaximized=1\nlastImportFolder=/pictures\n", true, "/pictures"},
+        {"[State]\nmaximized=0\n", false, ""},
+        {"[State]\nmaximized=2\n", true, ""},
+        {"[State]\nmaximized=yes\n", false, ""},
+        {"[State]\nlastImportFolder=\n", false, ""},
+        {"[State]\nlastImportFolder=/a,/b\n", false, ""},  // a list, not a folder
+        {"[State]\nlastImportFolder=\"/a,/b\"\n", false, "/a,/b"},
+        {"[State]\nlastImportFolder=/\xea\xb7\xb8\xeb\xa6\xbc\n", false, "/그림"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(c.text);
+        AppState state;
+        ExportOptions options;
+        load(state, options);
+        EXPECT_EQ(state.maximized, c.maximized);
+        EXPECT_EQ(state.lastImportFolder, c.folder);
+    }
 }
 
 struct ValueCase {

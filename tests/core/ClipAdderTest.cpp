@@ -210,6 +210,40 @@ TEST_F(ClipAdderTest, RemovePositionsTakesAnyOrderAndPassesOverBadPositions)
     EXPECT_EQ(names(), (std::vector<std::string>{"p1", "p3"}));
 }
 
+TEST_F(ClipAdderTest, TakingHandsTheRemovedClipsBackInListOrderWithTheLatchOfRemoving)
+{
+    maxClipCount_ = 5;
+    adder_.addBatch(fivePictures_);
+    adder_.setAccepting(false);
+
+    const ClipRun taken = adder_.takePositions({3, 1, 3, 9});
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0]->name, "p2");
+    EXPECT_EQ(taken[1]->name, "p4");
+    EXPECT_EQ(names(), (std::vector<std::string>{"p1", "p3", "p5"}));
+    EXPECT_TRUE(adder_.accepting());
+
+    adder_.setAccepting(false);
+    const ClipRun all = adder_.takeAll();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->name, "p1");
+    EXPECT_EQ(all[2]->name, "p5");
+    EXPECT_EQ(list_.count(), 0);
+    EXPECT_TRUE(adder_.accepting());
+}
+
+TEST_F(ClipAdderTest, RearmingWhenRoomLooksOnlyAtTheCount)
+{
+    maxClipCount_ = 2;
+    adder_.addBatch({fivePictures_[0], fivePictures_[1]});
+    adder_.setAccepting(false);
+    adder_.rearmWhenRoom();
+    EXPECT_FALSE(adder_.accepting()) << "full";
+    list_.removeAt(0);
+    adder_.rearmWhenRoom();
+    EXPECT_TRUE(adder_.accepting());
+}
+
 TEST_F(ClipAdderTest, DropInsideTheListKeepsTheDropOrder)
 {
     maxClipCount_ = 100;

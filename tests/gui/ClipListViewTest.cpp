@@ -1,22 +1,31 @@
 // The clip list control: lines, selection by id, Delete, moves inside the
 // list, drops from the file manager with the list-full latch, auto sort,
-// the drop marker and auto scroll.
+// the drop marker and auto scroll, undo and redo of every edit, the lines'
+// colours, font and elision, and the hint of the empty list.
 
 #include "BookFixtures.h"
 #include "GuiTestSupport.h"
 
 #include "app/ClipItemDelegate.h"
+#include "app/ClipListModel.h"
 #include "app/ClipListView.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QRawFont>
+#include <QToolTip>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QUndoStack>
 
+#include <functional>
 #include <memory>
 
 namespace pagrin::test {
@@ -552,6 +561,297 @@ TEST_F(ClipListViewTest, TheTopLineStaysWhereItWasAcrossAChangeOfOrder)
     box->verticalScrollBar()->setValue(5);
     box->sortByNameKeepingSelection();
     EXPECT_EQ(box->verticalScrollBar()->value(), 5);
+}
+
+// ------------------------------------------------------------ undo and redo
+
+TEST_F(ClipListViewTest, EveryKindOfEditIsUndoneAndMadeAgainWithItsSelection)
+{
+    const struct {
+        const char* what;
+        const char* undoName;
+        std::function<void()> select;  // on "abcde"
+        std::function<void()> edit;
+        const char* namesAfter;
+        const char* selectedAfter;
+    } cases[] = {
+        {"import", "그림 추가", [this] { click(1); },
+         [this] { importNames(QStringLiteral("xy")); }, "abcdexy", "b"},
+        {"drop inside", "그림 추가", [this] { click(3); },
+         [this] {
+             dragAndDrop(box->viewport(), upperHalf(1),
+                         fileDrop({makeFile(pictures(), QStringLiteral("x.png"))}).get());
+         },
+         "axbcde", "d"},
+        {"Delete", "목록에서 제거",
+         [this] {
+             click(1);
+             click(3, Qt::ControlModifier);
+         },
+         [this] { pressDelete(); }, "ace", "e"},
+        {"clear", "전체 목록 지우기", [this] { click(2); },
+         [this] { box->clearAll(); }, "", ""},
+        {"drag", "이동", [this] { click(0); },
+         [this] { dragRowTo(0, lowerHalf(2)); }, "bcade", "a"},
+        {"up", "이동", [this] { click(2); },
+         [this] { box->moveSelection(-1); }, "acbde", "c"},
+        {"down", "이동", [this] { click(2); },
+         [this] { box->moveSelection(1); }, "abdce", "c"},
+        {"sort", "이름 순 정렬",
+         [this] {
+             click(4);
+             box->moveSelection(-1);  // abced
+         },
+         [this] { box->sortByNameKeepingSelection(); }, "abcde", "e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->clearAll();
+        importNames(QStringLiteral("abcde"));
+        c.select();
+        box->undoStack()->clear();
+        const QString namesBefore = names();
+        const QString selectedBefore = selectedNames();
+        const int caretBefore = caretRow();
+
+        c.edit();
+        EXPECT_EQ(names(), QString::fromLatin1(c.namesAfter));
+        EXPECT_EQ(selectedNames(), QString::fromLatin1(c.selectedAfter));
+        ASSERT_EQ(box->undoStack()->count(), 1);
+        EXPECT_EQ(box->undoStack()->undoText(), QString::fromUtf8(c.undoName));
+        const int caretAfter = caretRow();
+
+        box->undoStack()->undo();
+        EXPECT_EQ(names(), namesBefore);
+        EXPECT_EQ(selectedNames(), selectedBefore);
+        EXPECT_EQ(caretRow(), caretBefore);
+
+        box->undoStack()->redo();
+        EXPECT_EQ(names(), QString::fromLatin1(c.namesAfter));
+        EXPECT_EQ(selectedNames(), QString::fromLatin1(c.selectedAfter));
+        EXPECT_EQ(caretRow(), caretAfter);
+    }
+}
+
+TEST_F(ClipListViewTest, UndoBringsBackTheVeryClipsRemovedAndARedoAfterAnEditIsGone)
+{
+    importNames(QStringLiteral("abc"));
+    const int32_t idOfB = box->clips().idAt(1);
+    click(1);
+    pressDelete();
+    box->clearAll();
+    EXPECT_EQ(box->clips().count(), 0);
+    box->undoStack()->undo();
+    box->undoStack()->undo();
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+    EXPECT_EQ(box->clips().idAt(1), idOfB);
+
+    // A new edit drops what could have been made again.
+    box->undoStack()->undo();  // the import
+    EXPECT_EQ(names(), QString());
+    importNames(QStringLiteral("z"));
+    EXPECT_FALSE(box->undoStack()->canRedo());
+    EXPECT_EQ(names(), QStringLiteral("z"));
+}
+
+TEST_F(ClipListViewTest, EditsThatChangeNothingAreNotRecorded)
+{
+    box->clearAll();
+    box->sortByNameKeepingSelection();
+    box->addFiles({makeFile(pictures(), QStringLiteral("notes.txt"))});
+    importNames(QStringLiteral("abc"));
+    click(0);
+    box->moveSelection(-1);  // already at the top
+    box->sortByNameKeepingSelection();
+    EXPECT_EQ(box->undoStack()->count(), 1);
+}
+
+TEST_F(ClipListViewTest, UndoingARemovalFromAFullListRearmsTheLatchOnlyWhenThereIsRoom)
+{
+    options.maxClipCount = 3;
+    importNames(QStringLiteral("abcd"));  // full: the latch closes
+    ASSERT_FALSE(box->accepting());
+    box->undoStack()->undo();
+    EXPECT_TRUE(box->accepting());
+    box->undoStack()->redo();
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+    box->setFocus();
+    click(0);
+    pressDelete();
+    box->undoStack()->undo();
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+}
+
+// ------------------------------------------------------------ moving a line at a time
+
+TEST_F(ClipListViewTest, MovingTheSelectionPassesOneUnselectedClipAndStopsAtTheEnds)
+{
+    const struct {
+        const char* selected;  // positions on "abcdef"
+        int step;
+        const char* after;
+    } cases[] = {
+        {"2", -1, "acbdef"},  {"2", 1, "abdcef"},   {"0", -1, "abcdef"},  {"5", 1, "abcdef"},
+        {"13", -1, "badcef"}, {"13", 1, "acbedf"},  {"23", -1, "acdbef"}, {"01", -1, "abcdef"},
+        {"014", -1, "abcedf"}, {"45", 1, "abcdef"}, {"035", 1, "bacedf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selected) + (c.step < 0 ? " up" : " down"));
+        box->clearAll();
+        importNames(QStringLiteral("abcdef"));
+        box->selectionModel()->clear();
+        QString selectedBefore;
+        for (const char* p = c.selected; *p; ++p) {
+            box->selectionModel()->select(box->model()->index(*p - '0', 0), QItemSelectionModel::Select);
+            selectedBefore += QChar(u'a' + (*p - '0'));
+        }
+        box->moveSelection(c.step);
+        EXPECT_EQ(names(), QString::fromLatin1(c.after));
+        EXPECT_EQ(selectedNames().size(), selectedBefore.size());
+        for (QChar name : selectedBefore)
+            EXPECT_TRUE(selectedNames().contains(name));
+    }
+}
+
+TEST_F(ClipListViewTest, MovingTheSelectionIsRefusedWhileAutoSortIsOnOrNothingIsSelected)
+{
+    importNames(QStringLiteral("abc"));
+    EXPECT_FALSE(box->canMoveSelection());
+    box->moveSelection(1);
+    click(0);
+    EXPECT_TRUE(box->canMoveSelection());
+    state.autoSort = true;
+    EXPECT_FALSE(box->canMoveSelection());
+    box->moveSelection(1);
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+}
+
+TEST_F(ClipListViewTest, TheCaretStaysInViewWhileItMovesDown)
+{
+    QString letters;
+    for (int i = 0; i < 26; ++i)
+        letters += QChar(u'a' + i);
+    importNames(letters);
+    click(0);
+    for (int i = 0; i < 25; ++i)
+        box->moveSelection(1);
+    EXPECT_EQ(caretRow(), 25);
+    EXPECT_TRUE(box->viewport()->rect().contains(itemRect(25)));
+}
+
+// ------------------------------------------------------------ look of the lines
+
+TEST_F(ClipListViewTest, ALongNameLosesItsMiddleAndTheTooltipShowsTheWholePath)
+{
+    const QString name = QStringLiteral("Volume 12 - The very long title of a chapter that goes on - page 001");
+    const QString path = makeFile(pictures(), name + QStringLiteral(".png"));
+    box->addFiles({path});
+    box->resize(200, 120);
+    const QFontMetrics metrics(box->lineFont());
+    const int width = box->viewport()->width() - ClipItemDelegate::leftPadding;
+
+    const QString shown = ClipItemDelegate::fittedLine(0, name, metrics, width);
+    EXPECT_LE(metrics.horizontalAdvance(shown), width);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("1. Volume"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("page 001"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    // A name that fits is left whole.
+    EXPECT_EQ(ClipItemDelegate::fittedLine(8, QStringLiteral("short"), metrics, width), QStringLiteral("9. short"));
+
+    EXPECT_EQ(box->model()->index(0, 0).data(Qt::ToolTipRole).toString(), path);
+    QHelpEvent help(QEvent::ToolTip, itemRect(0).center(), box->viewport()->mapToGlobal(itemRect(0).center()));
+    QCoreApplication::sendEvent(box->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), path);
+    QToolTip::hideText();
+}
+
+TEST_F(ClipListViewTest, TheTextStartsAFewPixelsFromTheLeftEdge)
+{
+    // A name of one bar: its first dark column is the padding's width in.
+    box->addFiles({makeFile(pictures(), QStringLiteral("l.png"))});
+    QImage shot(box->viewport()->size(), QImage::Format_RGB32);
+    box->viewport()->render(&shot);
+    const QRect line = itemRect(0);
+    int firstInk = -1;
+    for (int x = 0; x < line.width() && firstInk < 0; ++x) {
+        for (int y = line.top() + 2; y < line.bottom() - 1; ++y) {
+            if (QColor(shot.pixel(x, y)).lightness() < 128) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(firstInk, ClipItemDelegate::leftPadding);
+    EXPECT_LT(firstInk, ClipItemDelegate::leftPadding + 6);
+}
+
+TEST_F(ClipListViewTest, ADarkPaletteGivesDarkLinesWithLightText)
+{
+    QPalette dark = box->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(40, 90, 200));
+    box->setPalette(dark);
+    importNames(QStringLiteral("abc"));
+    click(1);
+    box->clearFocus();
+    QImage shot(box->viewport()->size(), QImage::Format_RGB32);
+    box->viewport()->render(&shot);
+
+    const int x = box->viewport()->width() - 4;
+    EXPECT_EQ(QColor(shot.pixel(x, itemRect(0).center().y())), QColor(30, 30, 30));
+    const QColor selected(shot.pixel(x, itemRect(1).center().y()));
+    EXPECT_EQ(selected, ClipItemDelegate::selectionColor(dark));
+    EXPECT_NE(selected, ClipItemDelegate::selectedColor);
+    EXPECT_LT(selected.lightness(), 128);
+    EXPECT_EQ(QColor(shot.pixel(x, box->viewport()->height() - 2)), QColor(30, 30, 30));
+    // The text is light.
+    int lightest = 0;
+    for (int px = 0; px < 40; ++px)
+        lightest = std::max(lightest, QColor(shot.pixel(px, itemRect(0).center().y())).lightness());
+    EXPECT_GT(lightest, 150);
+}
+
+TEST_F(ClipListViewTest, EveryLineIsDrawnInOneFontThatHoldsHangul)
+{
+    if (QFontDatabase::families(QFontDatabase::Korean).isEmpty())
+        GTEST_SKIP() << "no font with Hangul is installed";
+    const QFont font = box->lineFont();
+    const QString latin = QRawFont::fromFont(font, QFontDatabase::Latin).familyName();
+    const QString korean = QRawFont::fromFont(font, QFontDatabase::Korean).familyName();
+    EXPECT_EQ(latin, korean);
+    EXPECT_TRUE(QFontDatabase::writingSystems(QFontInfo(font).family()).contains(QFontDatabase::Korean))
+        << QFontInfo(font).family().toStdString();
+    EXPECT_EQ(font.pixelSize(), box->font().pixelSize());
+    EXPECT_EQ(font.pointSizeF(), box->font().pointSizeF());
+
+    // And it follows a change of the list's font.
+    QFont larger = box->font();
+    larger.setPixelSize(30);
+    box->setFont(larger);
+    EXPECT_EQ(box->lineFont().pixelSize(), 30);
+}
+
+TEST_F(ClipListViewTest, TheEmptyListShowsAHintThatGoesWithTheFirstClip)
+{
+    EXPECT_EQ(ClipListView::emptyHint(), QStringLiteral("그림 파일, 폴더, 만화 압축 파일을 여기에 끌어다 놓으십시오"));
+    const auto inkInTheMiddle = [&] {
+        QImage shot(box->viewport()->size(), QImage::Format_RGB32);
+        box->viewport()->render(&shot);
+        const QColor base = box->palette().color(QPalette::Base);
+        const int middle = box->viewport()->height() / 2;
+        int marked = 0;
+        for (int y = middle - 15; y < middle + 15; ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                marked += QColor(shot.pixel(x, y)) != base;
+        }
+        return marked;
+    };
+    EXPECT_GT(inkInTheMiddle(), 20);
+    importNames(QStringLiteral("a"));
+    EXPECT_EQ(inkInTheMiddle(), 0);
+    box->clearAll();
+    EXPECT_GT(inkInTheMiddle(), 20);
 }
 
 } // namespace

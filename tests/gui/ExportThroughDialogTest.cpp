@@ -137,6 +137,20 @@ TEST_F(ExportThroughDialogTest, RunExportSucceedsSilently)
     EXPECT_TRUE(warnings.texts().isEmpty());
 }
 
+TEST_F(ExportThroughDialogTest, TheSummaryTellsWhereTheBookWentAndItsPagesAndParts)
+{
+    addClip(picture(QStringLiteral("single.png"), QSize(300, 400), Qt::yellow));
+    addClip(picture(QStringLiteral("double.png"), QSize(800, 400), Qt::cyan));  // cut in two
+    options.maxPartSize = 1;  // every clip but the last closes its part
+    ExportSummary summary;
+    ASSERT_TRUE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("vol.swf")), nullptr, &summary));
+    EXPECT_EQ(summary.indexPath, target(QStringLiteral("vol.swf")));
+    EXPECT_EQ(summary.folder, out.path() + QLatin1Char('/'));
+    EXPECT_EQ(summary.pages, 3);
+    EXPECT_EQ(summary.parts, 2);
+    EXPECT_TRUE(QFile::exists(target(QStringLiteral("vol_files/2.swf"))));
+}
+
 TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
 {
     for (int i = 0; i < 4; ++i)

@@ -1,5 +1,7 @@
-// The application and its main window: the menu, the status bar, each command
-// with its enable and check rule, the window rectangle and the settings at exit.
+// The application and its main window: the menu, the tool bar, the context
+// menu, the shortcuts, the status bar, each command with its enable and check
+// rule, the report of an export, the window rectangle (also when maximised),
+// the import folder, the files of the command line and the settings at exit.
 
 #include "GuiTestSupport.h"
 
@@ -14,14 +16,21 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -77,11 +86,12 @@ protected:
 TEST_F(MainWindowTest, TheMenuHasItsTextsMnemonicsAndOrder)
 {
     const QList<QAction*> menus = frame->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 4);
+    ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("파일(&F)"));
-    EXPECT_EQ(menus[1]->text(), QStringLiteral("보기(&V)"));
-    EXPECT_EQ(menus[2]->text(), QStringLiteral("도구(&T)"));
-    EXPECT_EQ(menus[3]->text(), QStringLiteral("도움말(&H)"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("편집(&E)"));
+    EXPECT_EQ(menus[2]->text(), QStringLiteral("보기(&V)"));
+    EXPECT_EQ(menus[3]->text(), QStringLiteral("도구(&T)"));
+    EXPECT_EQ(menus[4]->text(), QStringLiteral("도움말(&H)"));
     EXPECT_EQ(menuTexts(frame->viewMenu()), QStringList{QStringLiteral("미리 보기(&P)")});
     EXPECT_EQ(menuTexts(frame->fileMenu()),
               (QStringList{QStringLiteral("그림 파일 가져오기(&I)"), QStringLiteral("Flash 무비 내보내기(&E)"),
@@ -90,10 +100,159 @@ TEST_F(MainWindowTest, TheMenuHasItsTextsMnemonicsAndOrder)
               (QStringList{QStringLiteral("이름 순 정렬(&N)"), QStringLiteral("자동 정렬(&A)"),
                            QStringLiteral("전체 목록 지우기(&D)"), QStringLiteral("-"),
                            QStringLiteral("설정(&O)...")}));
+    EXPECT_EQ(menuTexts(frame->editMenu()),
+              (QStringList{QStringLiteral("실행 취소(&U)"), QStringLiteral("다시 실행(&R)"), QStringLiteral("-"),
+                           QStringLiteral("목록에서 제거(&M)"), QStringLiteral("모두 선택(&A)"), QStringLiteral("-"),
+                           QStringLiteral("위로 이동(&P)"), QStringLiteral("아래로 이동(&W)")}));
     EXPECT_EQ(menuTexts(frame->helpMenu()), QStringList{QStringLiteral("Pagrin 정보(&A)...")});
-    for (QAction* action : frame->findChildren<QAction*>())
-        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Pagrin"));
+}
+
+TEST_F(MainWindowTest, TheCommandsHaveTheirStandardShortcutsShownInTheMenus)
+{
+    const struct {
+        Command command;
+        const char* keys;  // portable text; empty: none
+    } shortcuts[] = {
+        {Command::Import, "Ctrl+O"},     {Command::Export, "Ctrl+E"},    {Command::Exit, "Ctrl+Q"},
+        {Command::About, "F1"},          {Command::Undo, "Ctrl+Z"},      {Command::Redo, "Ctrl+Shift+Z"},
+        {Command::Remove, "Del"},        {Command::SelectAll, "Ctrl+A"}, {Command::MoveUp, "Alt+Up"},
+        {Command::MoveDown, "Alt+Down"}, {Command::SortByName, ""},      {Command::AutoSort, ""},
+        {Command::ClearList, ""},        {Command::Options, ""},         {Command::OpenExportFolder, ""},
+    };
+    const QList<QMenu*> menus{frame->fileMenu(), frame->editMenu(), frame->toolsMenu(), frame->helpMenu()};
+    for (const auto& entry : shortcuts) {
+        QAction* action = frame->action(entry.command);
+        ASSERT_NE(action, nullptr);
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(entry.keys));
+        if (!action->shortcut().isEmpty()) {
+            const bool inAMenu = std::any_of(menus.begin(), menus.end(),
+                                             [&](QMenu* menu) { return menu->actions().contains(action); });
+            EXPECT_TRUE(inAMenu);
+            EXPECT_TRUE(action->toolTip().endsWith(
+                QStringLiteral("(%1)").arg(action->shortcut().toString(QKeySequence::NativeText))))
+                << action->toolTip().toStdString();
+        }
+    }
+    EXPECT_TRUE(frame->action(Command::Redo)->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+}
+
+TEST_F(MainWindowTest, TheToolBarHoldsTheMainCommandsEachWithAnIcon)
+{
+    ASSERT_NE(frame->toolBar(), nullptr);
+    QList<QAction*> expected{frame->action(Command::Import), frame->action(Command::Export),
+                             frame->action(Command::Undo),   frame->action(Command::Redo),
+                             frame->action(Command::Remove), frame->action(Command::MoveUp),
+                             frame->action(Command::MoveDown)};
+    QList<QAction*> shown;
+    for (QAction* action : frame->toolBar()->actions()) {
+        if (action->isSeparator())
+            continue;
+        shown << action;
+        EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+        EXPECT_FALSE(action->toolTip().contains(QLatin1Char('&'))) << action->toolTip().toStdString();
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(frame->toolBar()->isVisible());
+}
+
+TEST_F(MainWindowTest, TheListsContextMenuOffersPreviewRemoveMoveAndSort)
+{
+    frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("ab")); });
+    run(Command::Import);
+    const QRect first = frame->clipList()->visualRect(frame->clipList()->model()->index(0, 0));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, first.center(),
+                                frame->clipList()->viewport()->mapToGlobal(first.center()));
+    QCoreApplication::sendEvent(frame->clipList()->viewport(), &menuEvent);
+    QMenu* menu = frame->listMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }, 2000));
+    EXPECT_EQ(menu->actions().count(), 9);
+    for (Command command : {Command::Remove, Command::MoveUp, Command::MoveDown, Command::SortByName,
+                            Command::SelectAll})
+        EXPECT_TRUE(menu->actions().contains(frame->action(command)));
+    // The first entry shows or hides the preview, as View > Preview does.
+    QAction* preview = menu->actions().value(0);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview, frame->findChild<QAction*>(QStringLiteral("previewAction")));
+    const bool shown = preview->isChecked();
+    preview->trigger();
+    EXPECT_NE(preview->isChecked(), shown);
+    menu->hide();
+}
+
+TEST_F(MainWindowTest, TheEditCommandsFollowTheSelectionAndTheUndoStack)
+{
+    for (Command command : {Command::Undo, Command::Redo, Command::Remove, Command::SelectAll, Command::MoveUp,
+                            Command::MoveDown})
+        EXPECT_FALSE(frame->action(command)->isEnabled());
+
+    frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("bca")); });
+    run(Command::Import);
+    EXPECT_TRUE(frame->action(Command::Undo)->isEnabled());
+    EXPECT_TRUE(frame->action(Command::SelectAll)->isEnabled());
+    EXPECT_FALSE(frame->action(Command::Remove)->isEnabled());
+
+    run(Command::SelectAll);
+    EXPECT_EQ(frame->clipList()->selectionModel()->selectedRows().size(), 3);
+    EXPECT_TRUE(frame->action(Command::Remove)->isEnabled());
+    EXPECT_TRUE(frame->action(Command::MoveUp)->isEnabled());
+    run(Command::AutoSort);  // a sorted list moves nothing by hand
+    EXPECT_FALSE(frame->action(Command::MoveUp)->isEnabled());
+    EXPECT_FALSE(frame->action(Command::MoveDown)->isEnabled());
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+
+    run(Command::Undo);  // the sort
+    EXPECT_EQ(names(), QStringLiteral("bca"));
+    EXPECT_TRUE(frame->action(Command::Redo)->isEnabled());
+    EXPECT_TRUE(frame->action(Command::Redo)->toolTip().contains(QStringLiteral("이름 순 정렬")));
+    run(Command::Remove);
+    EXPECT_EQ(names(), QString());
+    EXPECT_FALSE(frame->action(Command::Export)->isEnabled());
+    run(Command::Undo);
+    EXPECT_EQ(names(), QStringLiteral("bca"));
+    EXPECT_TRUE(frame->action(Command::Export)->isEnabled());
+    run(Command::ClearList);
+    run(Command::Undo);
+    EXPECT_EQ(names(), QStringLiteral("bca"));
+    run(Command::Redo);
+    EXPECT_EQ(names(), QString());
+}
+
+TEST_F(MainWindowTest, TheKeyboardMovesRemovesSelectsAndUndoes)
+{
+    frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("abcd")); });
+    run(Command::Import);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ClipListView* list = frame->clipList();
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(list->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* names;
+    } keys[] = {
+        {Qt::Key_Up, Qt::AltModifier, "acbd"},
+        {Qt::Key_Up, Qt::AltModifier, "cabd"},
+        {Qt::Key_Up, Qt::AltModifier, "cabd"},  // at the top already
+        {Qt::Key_Down, Qt::AltModifier, "acbd"},
+        {Qt::Key_Z, Qt::ControlModifier, "cabd"},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "acbd"},
+        {Qt::Key_Delete, Qt::NoModifier, "abd"},
+        {Qt::Key_A, Qt::ControlModifier, "abd"},
+        {Qt::Key_Delete, Qt::NoModifier, ""},
+        {Qt::Key_Z, Qt::ControlModifier, "abd"},
+        {Qt::Key_Z, Qt::ControlModifier, "acbd"},
+        {Qt::Key_Y, Qt::ControlModifier, "abd"},
+    };
+    for (const auto& entry : keys) {
+        SCOPED_TRACE(QKeySequence(entry.key | entry.modifiers).toString().toStdString());
+        QTest::keyClick(list, entry.key, entry.modifiers);
+        EXPECT_EQ(names(), QString::fromLatin1(entry.names));
+    }
 }
 
 TEST_F(MainWindowTest, TheStatusBarShowsReadyAndThePromptOfTheHighlightedCommand)
@@ -235,6 +394,79 @@ TEST_F(MainWindowTest, ExportHandsTheChosenPathToTheExport)
     EXPECT_TRUE(warnings.texts().isEmpty());
 }
 
+TEST_F(MainWindowTest, AfterAnExportTheStatusBarTellsWhereTheBookWentWithAButtonToItsFolder)
+{
+    bool succeed = true;
+    ExportProgressDialog::setWorkerFunction([&](ExportJob& job) {
+        job.pageTotal = 7;
+        job.partCount = 2;
+        return succeed ? ExportResult::done() : ExportResult::failed(ExportFailure::IndexMovie, job.folder + "vol.1.swf");
+    });
+    QList<QUrl> opened;
+    bool opens = true;
+    frame->setFolderOpener([&](const QUrl& url) {
+        opened << url;
+        return opens;
+    });
+    auto* button = frame->findChild<QToolButton*>(QStringLiteral("openFolderButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible());
+
+    frame->setImportChooser([&](QWidget*) { return picturePaths(QStringLiteral("ab")); });
+    run(Command::Import);
+    frame->setExportChooser([](QWidget*) { return QStringLiteral("/tmp/books/vol.1.swf"); });
+    run(Command::Export);
+    EXPECT_EQ(frame->statusText(), QStringLiteral("/tmp/books/vol.1.swf에 저장했습니다 (페이지: 7, 파트 무비: 2)"));
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->defaultAction(), frame->action(Command::OpenExportFolder));
+
+    button->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/books/")));
+    EXPECT_TRUE(warnings.texts().isEmpty());
+    opens = false;
+    button->click();
+    EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("/tmp/books/ 폴더를 열 수 없습니다.")});
+
+    // A failed export takes the report of the one before away.
+    succeed = false;
+    run(Command::Export);
+    EXPECT_EQ(frame->statusText(), QStringLiteral("준비"));
+    EXPECT_FALSE(button->isVisible());
+}
+
+TEST_F(MainWindowTest, ImportRemembersItsFolderAndTheDialogOpensThere)
+{
+    const QStringList chosen = picturePaths(QStringLiteral("a"));
+    frame->setImportChooser([&](QWidget*) { return chosen; });
+    run(Command::Import);
+    EXPECT_EQ(QString::fromStdString(state.lastImportFolder), QDir(folder.path()).absolutePath());
+
+    QTemporaryDir other;
+    const QString otherFolder = QDir(other.path()).absolutePath() + QStringLiteral("/그림 폴더");
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    state.lastImportFolder = otherFolder.toStdString();
+    MainWindow window(state, options);
+    EXPECT_EQ(window.importStartFolder(), otherFolder);
+    QString opensIn;
+    whenModalShows([&](QWidget* dialog) {
+        opensIn = static_cast<QFileDialog*>(dialog)->directory().absolutePath();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    window.action(Command::Import)->trigger();
+    EXPECT_EQ(opensIn, otherFolder);
+    EXPECT_EQ(QString::fromStdString(state.lastImportFolder), otherFolder) << "a cancel changes nothing";
+
+    // A folder that is gone, or none yet: the pictures or the home folder,
+    // never the working folder of the process.
+    for (const std::string& gone : {otherFolder.toStdString() + "/gone", std::string()}) {
+        state.lastImportFolder = gone;
+        const QString start = window.importStartFolder();
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        EXPECT_TRUE(start == pictures || start == QDir::homePath()) << start.toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, OptionsAndAboutOpenTheirDialogsModally)
 {
     QString opened;
@@ -341,6 +573,49 @@ TEST_F(MainWindowTest, TheWindowTakesItsRectangleFromTheStateAndRecordsItOnClose
     EXPECT_EQ(placed.geometry.height, window.frameGeometry().height());
 }
 
+TEST_F(MainWindowTest, AWindowClosedMaximisedKeepsItsNormalRectangle)
+{
+    AppState placed;
+    placed.geometry = {40, 30, 600, 400};
+    MainWindow window(placed, options);
+    window.show();
+    ASSERT_EQ(window.frameGeometry(), QRect(40, 30, 600, 400));
+    window.showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return window.isMaximized(); }));
+    waitUntil([] { return false; }, 50);
+    EXPECT_NE(window.frameGeometry().size(), QSize(600, 400));
+
+    window.close();
+    EXPECT_TRUE(placed.maximized);
+    EXPECT_EQ(placed.geometry.x, 40);
+    EXPECT_EQ(placed.geometry.y, 30);
+    EXPECT_EQ(placed.geometry.width, 600);
+    EXPECT_EQ(placed.geometry.height, 400);
+
+    // Shown in the normal state again and closed so: no longer maximised.
+    window.showNormal();
+    ASSERT_TRUE(waitUntil([&] { return !window.isMaximized(); }));
+    window.close();
+    EXPECT_FALSE(placed.maximized);
+}
+
+TEST_F(MainWindowTest, AWindowThatWasNeverNormalLeavesTheStoredRectangle)
+{
+    AppState placed;
+    placed.geometry = {50, 60, 500, 300};
+    placed.maximized = true;
+    MainWindow window(placed, options);
+    window.setWindowState(Qt::WindowMaximized);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isMaximized(); }));
+    window.close();
+    EXPECT_TRUE(placed.maximized);
+    EXPECT_EQ(placed.geometry.x, 50);
+    EXPECT_EQ(placed.geometry.y, 60);
+    EXPECT_EQ(placed.geometry.width, 500);
+    EXPECT_EQ(placed.geometry.height, 300);
+}
+
 TEST_F(MainWindowTest, AStoredPositionWithOneSentinelIsLeftToTheWindowSystem)
 {
     AppState half;
@@ -381,6 +656,66 @@ TEST_F(MainWindowTest, TheApplicationStartsFromTheSettingsFileAndWritesItAtExit)
     EXPECT_EQ(state.geometry.x, 70);
     EXPECT_EQ(state.geometry.y, 80);
     EXPECT_EQ(state.geometry.width, 640);
+}
+
+TEST_F(MainWindowTest, TheApplicationRestoresTheMaximisedStateAndStoresItAgain)
+{
+    {
+        QSettings file(settings.filePath(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("State/x"), 30);
+        file.setValue(QStringLiteral("State/y"), 40);
+        file.setValue(QStringLiteral("State/cx"), 500);
+        file.setValue(QStringLiteral("State/cy"), 350);
+        file.setValue(QStringLiteral("State/maximized"), 1);
+    }
+    Application app;
+    app.start();
+    MainWindow* window = app.mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isMaximized(); }));
+    window->close();
+    app.finish();
+
+    AppState state;
+    ExportOptions options;
+    loadSettings(state, options);
+    EXPECT_TRUE(state.maximized);
+    EXPECT_EQ(state.geometry.x, 30);
+    EXPECT_EQ(state.geometry.width, 500);
+    EXPECT_EQ(state.geometry.height, 350);
+}
+
+TEST_F(MainWindowTest, TheFilesOfTheCommandLineJoinTheListAsADropWould)
+{
+    const QDir dir(folder.path());
+    makeFile(dir, QStringLiteral("b.png"));
+    makeFile(dir, QStringLiteral("notes.txt"));
+    makeFile(dir, QStringLiteral("scans/d.jpg"));
+    makeFile(dir, QStringLiteral("scans/c.gif"));
+    const QString url = QUrl::fromLocalFile(makeFile(dir, QStringLiteral("한글 a.png"))).toString();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+
+    {
+        QSettings file(settings.filePath(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("State/autoSort"), 0);
+    }
+    Application app;
+    app.start({QStringLiteral("b.png"), QStringLiteral("notes.txt"), QStringLiteral("missing.png"),
+               QStringLiteral("scans"), url});
+    QDir::setCurrent(before);
+    MainWindow* window = app.mainWindow();
+    const ClipList& clips = window->clipList()->clips();
+    QStringList seen;
+    for (int i = 0; i < clips.count(); ++i)
+        seen << QString::fromStdString(clips.clipAt(i)->name);
+    seen.sort();  // the folder gives its files in the order of the file system
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                                 QStringLiteral("한글 a")}));
+    EXPECT_EQ(QString::fromStdString(clips.clipAt(0)->path), dir.absoluteFilePath(QStringLiteral("b.png")));
+    EXPECT_EQ(window->clipList()->undoStack()->undoText(), QStringLiteral("그림 추가"));
+    EXPECT_TRUE(warnings.texts().isEmpty());
+    window->close();
+    app.finish();
 }
 
 } // namespace

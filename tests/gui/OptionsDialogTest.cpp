@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 
 #include <QCheckBox>
+#include <QTest>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,14 +108,34 @@ TEST_F(OptionsDialogTest, OpensWithTheStoredValuesAndTheirEnabling)
     EXPECT_TRUE(ok()->isDefault());
 }
 
+TEST_F(OptionsDialogTest, EachControlIsReachedByItsOwnMnemonic)
+{
+    open();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    const struct {
+        Qt::Key key;
+        QWidget* control;
+    } mnemonics[] = {
+        {Qt::Key_W, width()}, {Qt::Key_L, leftFirst()}, {Qt::Key_R, rightFirst()},
+        {Qt::Key_S, autoSizing()}, {Qt::Key_P, autoPaging()},
+    };
+    EXPECT_EQ(widthLabel()->buddy(), width());
+    for (const auto& entry : mnemonics) {
+        SCOPED_TRACE(entry.control->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), entry.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), entry.control);
+    }
+}
+
 TEST_F(OptionsDialogTest, HasItsTextsAndTabOrder)
 {
     open();
-    EXPECT_EQ(autoPaging()->text(), QStringLiteral("자동 페이지 나누기"));
-    EXPECT_EQ(leftFirst()->text(), QStringLiteral("왼쪽 페이지 우선"));
-    EXPECT_EQ(rightFirst()->text(), QStringLiteral("오른쪽 페이지 우선"));
-    EXPECT_EQ(autoSizing()->text(), QStringLiteral("자동 크기 조절"));
-    EXPECT_EQ(widthLabel()->text(), QStringLiteral("한 페이지 최대 가로 길이:"));
+    EXPECT_EQ(autoPaging()->text(), QStringLiteral("자동 페이지 나누기(&P)"));
+    EXPECT_EQ(leftFirst()->text(), QStringLiteral("왼쪽 페이지 우선(&L)"));
+    EXPECT_EQ(rightFirst()->text(), QStringLiteral("오른쪽 페이지 우선(&R)"));
+    EXPECT_EQ(autoSizing()->text(), QStringLiteral("자동 크기 조절(&S)"));
+    EXPECT_EQ(widthLabel()->text(), QStringLiteral("한 페이지 최대 가로 길이(&W):"));
     EXPECT_EQ(ok()->text(), QStringLiteral("확인"));
     EXPECT_EQ(cancel()->text(), QStringLiteral("취소"));
     EXPECT_GE(dialog->width(), 368);

@@ -42,7 +42,7 @@ struct WindowTexts {
 };
 
 const WindowTexts englishTexts{
-    {"&File", "&View", "&Tools", "&Help"},
+    {"&File", "&Edit", "&View", "&Tools", "&Help"},
     "&Import Pictures...",
     "Ready",
     "Options",
@@ -52,7 +52,7 @@ const WindowTexts englishTexts{
 };
 
 const WindowTexts koreanTexts{
-    {"파일(&F)", "보기(&V)", "도구(&T)", "도움말(&H)"},
+    {"파일(&F)", "편집(&E)", "보기(&V)", "도구(&T)", "도움말(&H)"},
     "그림 파일 가져오기(&I)",
     "준비",
     "설정",

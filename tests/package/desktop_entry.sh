@@ -14,6 +14,10 @@ for key in Name GenericName Comment Keywords; do
     grep -q "^$key=." "$entry" || fail "$entry has no $key"
     grep -q "^$key\[ko\]=." "$entry" || fail "$entry has no $key[ko]"
 done
-grep -qx 'Exec=pagrin' "$entry" || fail "$entry does not start the program pagrin"
+grep -qx 'Exec=pagrin %F' "$entry" || fail "$entry does not start the program pagrin with the files given"
+# A file manager offers the program for pictures, comic archives and folders.
+for type in image/jpeg image/png image/webp application/vnd.comicbook+zip inode/directory; do
+    grep -q "^MimeType=\(.*;\)\?$type;" "$entry" || fail "$entry does not take $type"
+done
 grep -qx 'Icon=pagrin' "$entry" || fail "$entry does not name the icon pagrin"
 echo "desktop entry: valid, in English and Korean"
