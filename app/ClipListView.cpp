@@ -48,7 +48,7 @@ ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidge
     , state_(state)
     , options_(options)
     , adder_(clips_, options.maxClipCount,
-             [this](const std::string& message) { pendingMessage_ = message; })
+             [this] { listFullPending_ = true; })
     , model_(new ClipListModel(clips_, this))
     , delegate_(new ClipItemDelegate(itemHeightFor(font()), this))
 {
@@ -271,10 +271,9 @@ void ClipListView::raisePendingMessage()
             text += QLatin1Char('\n') + tr("...and %1 more").arg(skips.size() - shownLines);
         emit warningRaised(text);
     }
-    if (pendingMessage_.empty())
+    if (!std::exchange(listFullPending_, false))
         return;
-    const std::string message = std::exchange(pendingMessage_, std::string());
-    emit warningRaised(engineText(message));
+    emit warningRaised(tr("There are too many files in the list."));
 }
 
 // ------------------------------------------------------------ selection

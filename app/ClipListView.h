@@ -158,7 +158,7 @@ private:
     ClipAdder adder_;
     ClipListModel* model_;
     ClipItemDelegate* delegate_;
-    std::string pendingMessage_;
+    bool listFullPending_ = false;
     std::vector<std::string> pendingSkips_;  // pictures of books that cannot be taken
 
     bool dragArmed_ = false;

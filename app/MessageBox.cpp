@@ -1,7 +1,5 @@
 #include "app/MessageBox.h"
 
-#include "core/ClipList.h"
-
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,16 +15,6 @@ WarningSink& currentSink()
     static WarningSink sink;
     return sink;
 }
-
-// The texts the engine can show, as it hands them up, each with the window's
-// English source text; listed here so that the translation tools see them.
-struct EngineText {
-    const char* engine;
-    const char* source;
-};
-const EngineText engineTexts[] = {
-    {listFullMessage, QT_TRANSLATE_NOOP("pagrin::engine", "There are too many files in the list.")},
-};
 
 } // namespace
 
@@ -58,15 +46,6 @@ void showWarning(QWidget* parent, const Warning& warning)
 WarningSink setWarningSink(WarningSink sink)
 {
     return std::exchange(currentSink(), std::move(sink));
-}
-
-QString engineText(const std::string& text)
-{
-    for (const EngineText& known : engineTexts) {
-        if (text == known.engine)
-            return QCoreApplication::translate("pagrin::engine", known.source);
-    }
-    return QString::fromStdString(text);
 }
 
 } // namespace pagrin

@@ -27,8 +27,4 @@ void showWarning(QWidget* parent, const Warning& warning);
 using WarningSink = std::function<void(QWidget* parent, const Warning& warning)>;
 WarningSink setWarningSink(WarningSink sink);
 
-// A text the engine hands up (UTF-8), in the window's language like every
-// text of the window; a text the window does not know is shown as it came.
-QString engineText(const std::string& text);
-
 } // namespace pagrin

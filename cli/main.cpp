@@ -90,7 +90,7 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     bool listFull = false;
     // The adder's own message is the window's; the command line says it in
     // its own words.
-    ClipAdder adder(clips, cli.options.maxClipCount, [&](const std::string&) {
+    ClipAdder adder(clips, cli.options.maxClipCount, [&] {
         listFull = true;
         std::fprintf(stderr, "pagrin-cli: the list is full: only the first %d pictures are taken (--max-clips)\n",
                      cli.options.maxClipCount);
@@ -114,7 +114,7 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
         clips.sortByName(cli.options.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit);
     if (clips.count() == 0) {
         std::fprintf(stderr, "pagrin-cli: no pictures to export%s\n",
-                     listFull ? "" : " (only BMP, GIF, JPEG, PCX, PNG, TGA and TIFF files are taken)");
+                     listFull ? "" : " (see --help for the pictures and books that are taken)");
         return exitFailed;
     }
 

@@ -294,7 +294,7 @@ bool isRegularFile(const std::string& path)
 
 // ---------------------------------------------------------------- ClipAdder
 
-ClipAdder::ClipAdder(ClipList& list, const int32_t& maxClipCount, MessageSink onListFull)
+ClipAdder::ClipAdder(ClipList& list, const int32_t& maxClipCount, ListFullSink onListFull)
     : list_(list)
     , maxClipCount_(maxClipCount)
     , onListFull_(std::move(onListFull))
@@ -312,7 +312,7 @@ void ClipAdder::reportListFull()
     // nested event loop that delivers another drop, which must add nothing.
     accepting_ = false;
     if (onListFull_)
-        onListFull_(listFullMessage);
+        onListFull_();
 }
 
 void ClipAdder::reportSkipped(const std::string& name, const std::string& reason)

@@ -48,20 +48,18 @@ private:
     std::vector<std::unique_ptr<Clip>> clips_;
 };
 
-// The text shown when the list is full.
-inline constexpr const char* listFullMessage = "목록에 파일이 너무 많습니다.";
-
 // How files and folders are added, with the list-full latch that drops keep.
-// The adder shows nothing itself: the list-full message goes to `onListFull`.
+// The adder shows nothing itself: a full list is told to `onListFull`, and
+// the front end says it in its own words.
 class ClipAdder {
 public:
-    using MessageSink = std::function<void(const std::string& message)>;
+    using ListFullSink = std::function<void()>;
     // A picture of a book that cannot be taken, or a book that cannot be
     // read (from some entry on): the name shown ("Vol 1.cbz / inner.zip",
     // "Vol 1.cbz") and why.
     using SkipSink = std::function<void(const std::string& name, const std::string& reason)>;
 
-    ClipAdder(ClipList& list, const int32_t& maxClipCount, MessageSink onListFull);
+    ClipAdder(ClipList& list, const int32_t& maxClipCount, ListFullSink onListFull);
 
     // The import command: each path in turn, appended (a book with all its
     // pictures); stops with the message at the first path or picture met
@@ -129,7 +127,7 @@ private:
 
     ClipList& list_;
     const int32_t& maxClipCount_;
-    MessageSink onListFull_;
+    ListFullSink onListFull_;
     SkipSink onSkipped_;
     bool accepting_ = true;
 };

@@ -230,6 +230,10 @@
         <source>...and %1 more</source>
         <translation>...외 %1개</translation>
     </message>
+    <message>
+        <source>There are too many files in the list.</source>
+        <translation>목록에 파일이 너무 많습니다.</translation>
+    </message>
 </context>
 <context>
     <name>pagrin::ExportProgressDialog</name>
@@ -539,13 +543,6 @@
     <message>
         <source>Page %1 of %2: %3</source>
         <translation>%2쪽 중 %1쪽: %3</translation>
-    </message>
-</context>
-<context>
-    <name>pagrin::engine</name>
-    <message>
-        <source>There are too many files in the list.</source>
-        <translation>목록에 파일이 너무 많습니다.</translation>
     </message>
 </context>
 </TS>

@@ -60,7 +60,7 @@ protected:
     int32_t maxClipCount_ = 100;
     std::vector<std::string> messages_;
     std::vector<std::string> skipped_;
-    ClipAdder adder_{list_, maxClipCount_, [this](const std::string& text) { messages_.push_back(text); }};
+    ClipAdder adder_{list_, maxClipCount_, [this] { messages_.push_back("list full"); }};
 };
 
 TEST_F(BookClipTest, AnArchiveIsTakenAsTheFolderItHolds)

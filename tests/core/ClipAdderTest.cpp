@@ -44,7 +44,7 @@ protected:
     ClipList list_;
     int32_t maxClipCount_ = 3;
     std::vector<std::string> messages_;
-    ClipAdder adder_{list_, maxClipCount_, [this](const std::string& text) { messages_.push_back(text); }};
+    ClipAdder adder_{list_, maxClipCount_, [this] { messages_.push_back("list full"); }};
 };
 
 TEST_F(ClipAdderTest, BatchAppendsThePicturesInOrderAndSkipsTheRest)
@@ -65,8 +65,7 @@ TEST_F(ClipAdderTest, BatchStopsWithOneMessageWhenTheListFills)
     adder_.addBatch(fivePictures_);
 
     EXPECT_EQ(names(), (std::vector<std::string>{"p1", "p2", "p3"}));
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "목록에 파일이 너무 많습니다.");
+    EXPECT_EQ(messages_.size(), 1u);
     EXPECT_FALSE(adder_.accepting());
 }
 
@@ -330,7 +329,7 @@ TEST_F(ClipAdderTest, LatchIsClosedBeforeTheMessageIsShown)
     // Showing the message may run a nested event loop that delivers a drop.
     bool acceptingWhileShown = true;
     ClipAdder* self = nullptr;
-    ClipAdder observed(list_, maxClipCount_, [&](const std::string&) { acceptingWhileShown = self->accepting(); });
+    ClipAdder observed(list_, maxClipCount_, [&] { acceptingWhileShown = self->accepting(); });
     self = &observed;
 
     observed.addBatch(fivePictures_);

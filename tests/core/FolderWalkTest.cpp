@@ -48,7 +48,7 @@ protected:
     ClipList list_;
     int32_t maxClipCount_ = 5000;
     int messages_ = 0;
-    ClipAdder adder_{list_, maxClipCount_, [this](const std::string&) { ++messages_; }};
+    ClipAdder adder_{list_, maxClipCount_, [this] { ++messages_; }};
 };
 
 TEST_F(FolderWalkTest, GoesDepthFirstInTheFileSystemsOrderHiddenEntriesIncluded)

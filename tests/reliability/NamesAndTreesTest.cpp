@@ -203,7 +203,7 @@ TEST_F(OddNames, ListTakesThemFromADroppedFolderSortsAndExportsThem)
     ClipList list;
     const int32_t limit = 5000;
     int messages = 0;
-    ClipAdder adder(list, limit, [&](const std::string&) { ++messages; });
+    ClipAdder adder(list, limit, [&] { ++messages; });
     int32_t position = -1;
     adder.addDroppedFolder(folder.string(), position);
     EXPECT_EQ(messages, 0);
