@@ -382,9 +382,14 @@ void MainWindow::onClearList()
 
 void MainWindow::onOptions()
 {
+    const bool naturalSort = options_.naturalSort;
     OptionsDialog dialog(options_, this);
-    if (dialog.exec() == QDialog::Accepted)
-        onOptionsChanged();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A list kept sorted follows the new number order at once.
+    if (options_.naturalSort != naturalSort && state_.autoSort && clipList_->clips().count() > 1)
+        clipList_->sortByNameKeepingSelection();
+    onOptionsChanged();
 }
 
 void MainWindow::onAbout()

@@ -52,9 +52,7 @@ OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     ui_->setupUi(this);
     // How the list sorts is no matter of picture conversion: the check box
     // stands below the conversion group, before the buttons.
-    naturalSortCheck_ = new QCheckBox(tr("Sort numbers by their value (page2 before page10)"), this);
-    naturalSortCheck_->setObjectName(QStringLiteral("naturalSortCheck"));
-    ui_->dialogLayout->insertWidget(1, naturalSortCheck_);
+    naturalSortCheck_ = ui_->naturalSortCheck;
     QWidget::setTabOrder(ui_->maxWidthEdit, naturalSortCheck_);
     QWidget::setTabOrder(naturalSortCheck_, ui_->okButton);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -170,6 +170,10 @@
         <source>Maximum &amp;width of a page:</source>
         <translation>한 페이지 최대 가로 길이(&amp;W):</translation>
     </message>
+    <message>
+        <source>Sort &amp;numbers by their value (page2 before page10)</source>
+        <translation>숫자를 크기 순으로 정렬 (page2가 page10보다 먼저)(&amp;N)</translation>
+    </message>
 </context>
 <context>
     <name>pagrin</name>
@@ -509,10 +513,6 @@
     <message>
         <source>Please enter a whole number from %1 to %2.</source>
         <translation>%1에서 %2 사이의 정수를 입력하십시오.</translation>
-    </message>
-    <message>
-        <source>Sort numbers by their value (page2 before page10)</source>
-        <translation>숫자를 크기 순으로 정렬 (page2가 page10보다 먼저)</translation>
     </message>
 </context>
 <context>

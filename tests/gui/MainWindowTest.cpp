@@ -15,6 +15,7 @@
 #include "app/ClipListView.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -487,6 +489,35 @@ TEST_F(MainWindowTest, OptionsAndAboutOpenTheirDialogsModally)
     run(Command::About);
     EXPECT_EQ(opened, QStringLiteral("pagrin::AboutDialog"));
     EXPECT_EQ(owner, frame.get());
+}
+
+TEST_F(MainWindowTest, ANewNumberOrderResortsAListKeptSorted)
+{
+    QStringList paths;
+    for (const char* name : {"p10", "p2", "p1"})
+        paths << makeFile(QDir(folder.path()), QString::fromLatin1(name) + QStringLiteral(".png"));
+    frame->setImportChooser([&](QWidget*) { return paths; });
+    run(Command::Import);
+    run(Command::AutoSort);  // on, and sorted digit by digit
+    ASSERT_TRUE(state.autoSort);
+    EXPECT_EQ(names(), QStringLiteral("p1p10p2"));
+
+    const auto tickNumberOrder = [&](bool on) {
+        whenModalShows([&](QWidget* dialog) {
+            dialog->findChild<QCheckBox*>(QStringLiteral("naturalSortCheck"))->setChecked(on);
+            dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        });
+        run(Command::Options);
+    };
+    tickNumberOrder(true);
+    EXPECT_TRUE(options.naturalSort);
+    EXPECT_EQ(names(), QStringLiteral("p1p2p10"));
+
+    // Without auto sort the order stays until the next sort.
+    run(Command::AutoSort);
+    ASSERT_FALSE(state.autoSort);
+    tickNumberOrder(false);
+    EXPECT_EQ(names(), QStringLiteral("p1p2p10"));
 }
 
 TEST_F(MainWindowTest, TheFileDialogsOfferTheirFiltersAndTitles)

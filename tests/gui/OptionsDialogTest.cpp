@@ -141,7 +141,7 @@ TEST_F(OptionsDialogTest, HasItsTextsAndTabOrder)
     EXPECT_GE(dialog->width(), 368);
     EXPECT_GE(dialog->height(), 224);
 
-    EXPECT_EQ(naturalSort()->text(), QStringLiteral("숫자를 크기 순으로 정렬 (page2가 page10보다 먼저)"));
+    EXPECT_EQ(naturalSort()->text(), QStringLiteral("숫자를 크기 순으로 정렬 (page2가 page10보다 먼저)(&N)"));
 
     const QWidget* order[] = {autoPaging(), leftFirst(), rightFirst(), autoSizing(), width(), naturalSort(), ok(), cancel()};
     const auto nextTabStop = [](const QWidget* widget) {
