@@ -41,18 +41,6 @@ bool isSeparator(char c)
 #endif
 }
 
-// Only A to Z change: the bytes of multibyte UTF-8 sequences are all above
-// 0x7F and stay as they are.
-std::string asciiLower(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 bool isAcceptableFile(const std::string& path)
 {
     std::error_code ec;
@@ -78,6 +66,16 @@ std::string_view finalPathComponent(std::string_view path)
     while (start > 0 && !isSeparator(path[start - 1]))
         --start;
     return path.substr(start);
+}
+
+std::string asciiLower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
 }
 
 ImageFormat imageFormatForExtension(const std::string& extension)

@@ -67,6 +67,10 @@ private:
 // first); ImageFormat::None when the list does not take it.
 ImageFormat imageFormatForExtension(const std::string& extension);
 
+// The text with A to Z lower-cased; the bytes of multibyte UTF-8 sequences
+// are all above 0x7F and stay as they are.
+std::string asciiLower(std::string_view text);
+
 // The final component of a path (after its last separator).
 std::string_view finalPathComponent(std::string_view path);
 

@@ -259,16 +259,6 @@ bool isFolder(const fs::directory_entry& entry)
     return entry.is_directory(ec) && !ec;
 }
 
-std::string asciiLower(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 bool isPdfName(std::string_view fileName)
 {
     const std::string lower = asciiLower(fileName);
@@ -445,17 +435,7 @@ bool ClipAdder::addDroppedFile(const std::string& path, int32_t& insertPos)
     auto clip = std::make_unique<Clip>(path);
     if (!clip->isValid())
         return false;
-    if (listIsFull()) {
-        reportListFull();
-        return false;
-    }
-    if (insertPos < 0 || insertPos > list_.count()) {
-        list_.append(std::move(clip));
-    } else {
-        list_.insertAt(insertPos, std::move(clip));
-        ++insertPos;
-    }
-    return true;
+    return insertClip(std::move(clip), insertPos);
 }
 
 void ClipAdder::addDroppedFolder(const std::string& path, int32_t& insertPos)
