@@ -59,6 +59,21 @@ struct archive* openArchive(const std::string& path)
     return a;
 }
 
+// Whether libarchive passes over an entry of the open archive (a header
+// has been read, so the format is known) without decompressing it.
+bool passesOverCheaply(struct archive* a)
+{
+    if (archive_filter_count(a) > 1 || archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE)
+        return false;
+    switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_ZIP:
+    case ARCHIVE_FORMAT_TAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string errorOf(struct archive* a, const char* fallback)
 {
     const char* text = a ? archive_error_string(a) : nullptr;
@@ -329,6 +344,8 @@ bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vec
             return false;
         }
         ++ordinal_;
+        if (!skipsCheaply_)
+            skipsCheaply_ = passesOverCheaply(archive_);
     }
     if (entry != nullptr && entryPath(entry) != entryName) {
         error = "the archive has changed since it was added";

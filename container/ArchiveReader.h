@@ -4,9 +4,11 @@
 // only ever read into memory; nothing inside an archive reaches the file
 // system, whatever its name says.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,7 +91,16 @@ public:
               std::string& error);
 
     // How often the archive was opened, for the tests of the single pass.
-    int32_t openCount() const { return openCount_; }
+    // May be asked from another thread while this one reads.
+    int32_t openCount() const { return openCount_.load(std::memory_order_relaxed); }
+
+    // Whether an entry is passed over without decompressing it: true for a
+    // ZIP (its central directory says where each entry starts) and for a TAR
+    // that is not compressed as a whole (the data is seeked past); false for
+    // 7z, RAR and compressed TARs, where the entries share one compressed
+    // stream and skipping one means decompressing it. Known once a header
+    // has been read; none before.
+    std::optional<bool> skipsCheaply() const { return skipsCheaply_; }
 
 private:
     bool reopen(std::string& error);
@@ -104,7 +115,8 @@ private:
     int32_t recoveries_ = 0;
     int64_t unreadableFrom_ = INT64_MAX;       // a header that cannot be read
     std::string unreadableReason_;
-    int32_t openCount_ = 0;
+    std::atomic<int32_t> openCount_ = 0;
+    std::optional<bool> skipsCheaply_;
 };
 
 } // namespace pagrin

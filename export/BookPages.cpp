@@ -3,11 +3,60 @@
 #include "core/Clip.h"
 #include "image/PictureDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pagrin {
 
 // ---------------------------------------------------------------- archives
+
+ArchiveCursor& OpenArchives::cursorFor(const std::string& path)
+{
+    auto found = std::find_if(open_.begin(), open_.end(), [&](const Open& open) { return open.path == path; });
+    if (found == open_.end()) {
+        makeRoom();
+        open_.push_front({path, std::make_unique<ArchiveCursor>(path)});
+    } else if (found != open_.begin()) {
+        open_.splice(open_.begin(), open_, found);
+    }
+    return *open_.front().cursor;
+}
+
+void OpenArchives::adopt(const std::string& path, std::unique_ptr<ArchiveCursor> cursor)
+{
+    // A reader holds one cursor per archive: one it had already goes, its
+    // opens still counted.
+    if (std::unique_ptr<ArchiveCursor> before = release(path))
+        closedOpens_ += before->openCount();
+    makeRoom();
+    open_.push_front({path, std::move(cursor)});
+}
+
+std::unique_ptr<ArchiveCursor> OpenArchives::release(const std::string& path)
+{
+    auto found = std::find_if(open_.begin(), open_.end(), [&](const Open& open) { return open.path == path; });
+    if (found == open_.end())
+        return nullptr;
+    std::unique_ptr<ArchiveCursor> cursor = std::move(found->cursor);
+    open_.erase(found);
+    return cursor;
+}
+
+void OpenArchives::makeRoom()
+{
+    if (open_.size() < keptOpen)
+        return;
+    closedOpens_ += open_.back().cursor->openCount();
+    open_.pop_back();
+}
+
+int32_t OpenArchives::openCount() const
+{
+    int32_t opens = closedOpens_;
+    for (const Open& open : open_)
+        opens += open.cursor->openCount();
+    return opens;
+}
 
 uint64_t ArchiveEntries::claim()
 {
@@ -15,51 +64,79 @@ uint64_t ArchiveEntries::claim()
     return nextPlace_++;
 }
 
-ArchiveCursor& ArchiveEntries::cursorFor(const std::string& path)
+void ArchiveEntries::serve(uint64_t place)
 {
-    auto cursor = cursors_.begin();
-    auto name = cursorPaths_.begin();
-    for (; cursor != cursors_.end(); ++cursor, ++name) {
-        if (*name == path)
-            break;
+    if (place != serving_) {
+        servedEarly_.insert(place);
+        return;
     }
-    if (cursor == cursors_.end()) {
-        if (cursors_.size() >= keptOpen) {
-            closedOpens_ += cursors_.back()->openCount();
-            cursors_.pop_back();
-            cursorPaths_.pop_back();
-        }
-        cursors_.push_front(std::make_unique<ArchiveCursor>(path));
-        cursorPaths_.push_front(path);
-    } else if (cursor != cursors_.begin()) {
-        cursors_.splice(cursors_.begin(), cursors_, cursor);
-        cursorPaths_.splice(cursorPaths_.begin(), cursorPaths_, name);
+    ++serving_;
+    while (!servedEarly_.empty() && *servedEarly_.begin() == serving_) {
+        servedEarly_.erase(servedEarly_.begin());
+        ++serving_;
     }
-    return *cursors_.front();
+    turn_.notify_all();
 }
 
 bool ArchiveEntries::read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, std::string& error)
 {
     std::unique_lock lock(mutex_);
-    turn_.wait(lock, [&] { return serving_ == place; });
-    // The next place is served however this read ends, an exception included.
-    struct NextInLine {
+    const auto readsOwn = [&] {
+        const auto known = reading_.find(clip.path);
+        return known != reading_.end() && known->second == Reading::OwnCursors;
+    };
+    // Until the archive has been opened once its kind is not known: its
+    // first entry waits for its turn like an entry of a shared archive.
+    turn_.wait(lock, [&] { return serving_ == place || readsOwn(); });
+    // The place is served however this read ends, an exception included.
+    struct ServeOnExit {
         ArchiveEntries& entries;
-        ~NextInLine()
+        std::unique_lock<std::mutex>& lock;
+        uint64_t place;
+        ~ServeOnExit()
         {
-            ++entries.serving_;
-            entries.turn_.notify_all();
+            if (!lock.owns_lock())
+                lock.lock();
+            entries.serve(place);
         }
-    } next{*this};
-    return cursorFor(clip.path).read(clip.entryOrdinal, clip.entryPath, out, error);
+    } serveOnExit{*this, lock, place};
+    if (readsOwn())
+        return readOwn(lock, clip, out, error);
+    return readShared(clip, out, error);
+}
+
+bool ArchiveEntries::readShared(const Clip& clip, std::vector<uint8_t>& out, std::string& error)
+{
+    ArchiveCursor& cursor = shared_.cursorFor(clip.path);
+    const bool read = cursor.read(clip.entryOrdinal, clip.entryPath, out, error);
+    if (const std::optional<bool> skipsCheaply = cursor.skipsCheaply(); skipsCheaply && !reading_.contains(clip.path)) {
+        reading_.emplace(clip.path, *skipsCheaply ? Reading::OwnCursors : Reading::Shared);
+        // This thread goes on through the archive with the cursor that
+        // found out, so no reader opens it twice.
+        if (*skipsCheaply)
+            own_[std::this_thread::get_id()].adopt(clip.path, shared_.release(clip.path));
+    }
+    return read;
+}
+
+bool ArchiveEntries::readOwn(std::unique_lock<std::mutex>& lock, const Clip& clip, std::vector<uint8_t>& out,
+                             std::string& error)
+{
+    // The thread's cursors are only ever used by this thread; the lock
+    // guards the lists, which openCount() walks.
+    ArchiveCursor& cursor = own_[std::this_thread::get_id()].cursorFor(clip.path);
+    lock.unlock();
+    const bool read = cursor.read(clip.entryOrdinal, clip.entryPath, out, error);
+    lock.lock();
+    return read;
 }
 
 int32_t ArchiveEntries::openCount() const
 {
     std::lock_guard lock(mutex_);
-    int32_t opens = closedOpens_;
-    for (const auto& cursor : cursors_)
-        opens += cursor->openCount();
+    int32_t opens = shared_.openCount();
+    for (const auto& [thread, archives] : own_)
+        opens += archives.openCount();
     return opens;
 }
 

@@ -11,46 +11,81 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pagrin {
 
 class Clip;
 
+// Archives kept open for one reader, most recently used first: a list holds
+// its books one after another, so only a hand-made order ever comes back to
+// an older one.
+class OpenArchives {
+public:
+    ArchiveCursor& cursorFor(const std::string& path);
+    // Keeps a cursor that was opened elsewhere.
+    void adopt(const std::string& path, std::unique_ptr<ArchiveCursor> cursor);
+    // Lets the cursor of `path` go, to whoever adopts it.
+    std::unique_ptr<ArchiveCursor> release(const std::string& path);
+    int32_t openCount() const;
+
+private:
+    static constexpr size_t keptOpen = 4;
+
+    struct Open {
+        std::string path;
+        std::unique_ptr<ArchiveCursor> cursor;
+    };
+    void makeRoom();
+
+    std::list<Open> open_;
+    int32_t closedOpens_ = 0;  // opens of cursors let go
+};
+
 // The entries of the export's archives, for all its threads. The pipeline
-// claims clips in list order; each claim of an archive clip takes a place
-// in line, and the entries are read strictly in that order, so each archive
-// is read forward in a single pass (only a list whose entries go backwards
-// in an archive makes it open the archive again).
+// claims clips in list order, and each thread's claims come in list order
+// too. An archive whose entries are passed over cheaply (ZIP, plain TAR) is
+// read by every thread through a cursor of its own, each going forward
+// through the archive in one pass and skipping the entries other threads
+// take, so the entries are decompressed side by side. The other archives
+// (7z, RAR, compressed TARs: skipping there means decompressing) are read
+// through one cursor shared by all threads, strictly in claim order, so each
+// is still read in a single pass. Only a list whose entries go backwards in
+// an archive makes a reader open it again.
 class ArchiveEntries {
 public:
     // A place in line. Every place taken must be served by read().
     uint64_t claim();
 
-    // Waits until every earlier place has been served, then reads the
-    // clip's entry into `out`. False with the reason when it cannot be read.
+    // Reads the clip's entry into `out`; for an archive read through the
+    // shared cursor, once every earlier place has been served. False with
+    // the reason when it cannot be read.
     bool read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, std::string& error);
 
-    // How often an archive was opened, over all archives.
+    // How often an archive was opened, over all archives and readers.
     int32_t openCount() const;
 
 private:
-    ArchiveCursor& cursorFor(const std::string& path);
-
-    // Archives kept open at once: a list holds its books one after another,
-    // so only a hand-made order ever comes back to an older one.
-    static constexpr size_t keptOpen = 4;
+    enum class Reading { Shared, OwnCursors };
+    void serve(uint64_t place);
+    bool readShared(const Clip& clip, std::vector<uint8_t>& out, std::string& error);
+    bool readOwn(std::unique_lock<std::mutex>& lock, const Clip& clip, std::vector<uint8_t>& out,
+                 std::string& error);
 
     mutable std::mutex mutex_;
     std::condition_variable turn_;
     uint64_t nextPlace_ = 0;
-    uint64_t serving_ = 0;
-    std::list<std::unique_ptr<ArchiveCursor>> cursors_;  // most recently used first
-    std::list<std::string> cursorPaths_;
-    int32_t closedOpens_ = 0;                            // opens of cursors let go
+    uint64_t serving_ = 0;                  // every place before it has been served
+    std::set<uint64_t> servedEarly_;        // places after serving_ already served
+    std::map<std::string, Reading> reading_;  // how each archive is read, once known
+    OpenArchives shared_;
+    std::map<std::thread::id, OpenArchives> own_;  // each used only by its thread
 };
 
 // The most pixels a PDF page is rendered with: 2^24 (4096 x 4096), far more

@@ -5,6 +5,9 @@
 #include "TestPictures.h"
 #include "container/ArchiveReader.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +160,66 @@ TEST(ArchiveReader, ReadsEntriesInArchiveOrderInOnePass)
         EXPECT_EQ(bytes, entries[i].bytes);
     }
     EXPECT_EQ(cursor.openCount(), 1);
+}
+
+// A TAR compressed as a whole, which the fixtures do not write.
+void writeGzippedTar(const std::string& path, const std::vector<BookEntry>& entries)
+{
+    struct archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_add_filter_gzip(a);
+    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+    for (const BookEntry& entry : entries) {
+        struct archive_entry* header = archive_entry_new();
+        archive_entry_set_pathname(header, entry.name.c_str());
+        archive_entry_set_filetype(header, AE_IFREG);
+        archive_entry_set_perm(header, 0644);
+        archive_entry_set_size(header, la_int64_t(entry.bytes.size()));
+        ASSERT_EQ(archive_write_header(a, header), ARCHIVE_OK);
+        ASSERT_EQ(archive_write_data(a, entry.bytes.data(), entry.bytes.size()), la_ssize_t(entry.bytes.size()));
+        archive_entry_free(header);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+// Whether an entry can be passed over without decompressing it decides how
+// many threads may read an archive side by side: a wrong "yes" for a solid
+// archive would decompress it once per thread.
+TEST(ArchiveReader, KnowsWhichArchivesPassOverEntriesCheaply)
+{
+    const ScratchFolder scratch;
+    const std::vector<BookEntry> entries = {BookEntry::file("1.jpg", "one"), BookEntry::file("2.jpg", "two")};
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> write;
+        bool cheap;
+    };
+    const auto kind = [&](ArchiveKind kind) {
+        return [&, kind](const std::string& path) { writeArchive(path, kind, entries); };
+    };
+    const std::vector<Case> cases = {
+        {"book.cbz", kind(ArchiveKind::Zip), true},
+        {"book.cbt", kind(ArchiveKind::Tar), true},
+        {"book.cb7", kind(ArchiveKind::SevenZip), false},
+        {"book.cbr", kind(ArchiveKind::Rar4), false},
+        {"book.tar.gz", [&](const std::string& path) { writeGzippedTar(path, entries); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.file(c.name);
+        c.write(path);
+        const ArchiveListing listing = listArchive(path, pictureName, 100);
+        ASSERT_EQ(listing.pictures.size(), 2u);
+        ArchiveCursor cursor(path);
+        EXPECT_FALSE(cursor.skipsCheaply().has_value());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error;
+        EXPECT_EQ(bytes, entries[1].bytes);
+        ASSERT_TRUE(cursor.skipsCheaply().has_value());
+        EXPECT_EQ(*cursor.skipsCheaply(), c.cheap);
+    }
 }
 
 TEST(ArchiveReader, ListingStopsAtTheGivenNumberOfPictures)

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace pagrin::test {
@@ -262,53 +263,67 @@ TEST(PreparedOnItsOwn, AClipOfABookGivesThePagesOfTheSamePictureAsAFile)
     EXPECT_EQ(pdf.pages.size(), 1u);
 }
 
-TEST(ArchiveEntries, ThreadsTakingTurnsReadTheArchiveInOnePass)
+// Threads taking clips in list order, as the pipeline's do. An archive whose
+// entries are passed over cheaply is read by each thread in one pass of its
+// own (the entries are decompressed side by side); any other is read by all
+// of them through one cursor, so it is opened once.
+TEST(ArchiveEntries, ThreadsTakingTurnsReadEachArchiveInOnePass)
 {
-    TempFolder dir;
-    std::vector<BookEntry> entries;
-    for (int i = 0; i < 64; ++i)
-        entries.push_back(BookEntry::file(std::to_string(1000 + i) + ".jpg", std::string(5000 + i, char('A' + i % 26))));
-    const std::string path = dir.file("many.cbz");
-    writeArchive(path, ArchiveKind::Zip, entries);
-    ClipList clips;
-    const int32_t limit = 5000;
-    ClipAdder adder(clips, limit, nullptr);
-    int32_t position = -1;
-    adder.addDroppedPath(path, position);
-    ASSERT_EQ(clips.count(), 64);
+    struct Case {
+        ArchiveKind kind;
+        bool passPerThread;
+    };
+    for (const Case c : {Case{ArchiveKind::Zip, true}, Case{ArchiveKind::Tar, true},
+                         Case{ArchiveKind::SevenZip, false}, Case{ArchiveKind::Rar4, false}}) {
+        SCOPED_TRACE(comicExtension(c.kind));
+        TempFolder dir;
+        std::vector<BookEntry> entries;
+        for (int i = 0; i < 64; ++i)
+            entries.push_back(BookEntry::file(std::to_string(1000 + i) + ".jpg", std::string(5000 + i, char('A' + i % 26))));
+        const std::string path = dir.file(std::string("many") + comicExtension(c.kind));
+        writeArchive(path, c.kind, entries);
+        ClipList clips;
+        const int32_t limit = 5000;
+        ClipAdder adder(clips, limit, nullptr);
+        int32_t position = -1;
+        adder.addDroppedPath(path, position);
+        ASSERT_EQ(clips.count(), 64);
 
-    ArchiveEntries archives;
-    std::mutex claiming;
-    int32_t nextClip = 0;
-    std::vector<std::string> failures;
-    std::mutex failuresMutex;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([&] {
-            std::vector<uint8_t> bytes;
-            for (;;) {
-                int32_t index;
-                uint64_t place;
-                {
-                    std::lock_guard lock(claiming);
-                    if (nextClip >= clips.count())
-                        return;
-                    index = nextClip++;
-                    place = archives.claim();
+        ArchiveEntries archives;
+        std::mutex claiming;
+        int32_t nextClip = 0;
+        std::vector<std::string> failures;
+        std::set<std::thread::id> readers;
+        std::mutex resultsMutex;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&] {
+                std::vector<uint8_t> bytes;
+                for (;;) {
+                    int32_t index;
+                    uint64_t place;
+                    {
+                        std::lock_guard lock(claiming);
+                        if (nextClip >= clips.count())
+                            return;
+                        index = nextClip++;
+                        place = archives.claim();
+                    }
+                    std::string error;
+                    const bool read = archives.read(place, *clips.clipAt(index), bytes, error);
+                    std::lock_guard lock(resultsMutex);
+                    readers.insert(std::this_thread::get_id());
+                    if (!read || bytes != entries[size_t(index)].bytes)
+                        failures.push_back(std::to_string(index) + ": " + error);
                 }
-                std::string error;
-                const bool read = archives.read(place, *clips.clipAt(index), bytes, error);
-                if (!read || bytes != entries[size_t(index)].bytes) {
-                    std::lock_guard lock(failuresMutex);
-                    failures.push_back(std::to_string(index) + ": " + error);
-                }
-            }
-        });
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_TRUE(failures.empty()) << failures.front();
+        // The entries stand in list order in the archive: no reader goes back.
+        EXPECT_EQ(archives.openCount(), c.passPerThread ? int32_t(readers.size()) : 1);
     }
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_TRUE(failures.empty()) << failures.front();
-    EXPECT_EQ(archives.openCount(), 1);
 }
 
 } // namespace
