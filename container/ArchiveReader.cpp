@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
@@ -72,6 +73,19 @@ bool passesOverCheaply(struct archive* a)
     default:
         return false;
     }
+}
+
+// The next header of the open archive, one thread at a time across the
+// process. Reading a ZIP header, libarchive turns the entry's DOS time into
+// a time_t with mktime(), and glibc's mktime() re-reads the time zone each
+// call, freeing and copying its saved name under a lock of glibc's own that
+// the thread checker cannot see. Harmless, but it makes every parallel read
+// look like a data race; a header is cheap next to the data it precedes.
+int nextHeader(struct archive* a, struct archive_entry** entry)
+{
+    static std::mutex headers;
+    std::lock_guard lock(headers);
+    return archive_read_next_header(a, entry);
 }
 
 std::string errorOf(struct archive* a, const char* fallback)
@@ -257,7 +271,7 @@ ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& 
             break;
         }
         struct archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(a, &entry);
+        const int status = nextHeader(a, &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN) {
@@ -332,7 +346,7 @@ bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vec
     }
     struct archive_entry* entry = nullptr;
     while (ordinal_ < ordinal) {
-        const int status = archive_read_next_header(archive_, &entry);
+        const int status = nextHeader(archive_, &entry);
         if (status == ARCHIVE_EOF || status < ARCHIVE_WARN) {
             // Nothing from this header on can be read, however often the
             // archive is opened again.
