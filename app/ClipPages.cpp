@@ -4,20 +4,11 @@
 
 #include <QByteArray>
 
-#include <new>
-
 namespace pagrin {
 
 PreparedClip prepareClipPages(ClipPreparer& preparer, const Clip& clip, const ExportOptions& options)
 {
-    try {
-        return preparer.prepareClip(clip, options);
-    } catch (const std::bad_alloc&) {
-        // The export skips the clip for the same reason.
-        PreparedClip failed;
-        failed.reason.kind = SkipKind::OutOfMemory;
-        return failed;
-    }
+    return preparer.prepareClip(clip, options);
 }
 
 QImage decodePageStream(const std::vector<uint8_t>& stream)

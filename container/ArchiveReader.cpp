@@ -145,7 +145,7 @@ std::optional<EntryRefusal> refusalOf(struct archive_entry* entry, const std::st
     if (isAppleDouble(path))
         return EntryRefusal::AppleDouble;
     const std::string_view fileName = finalComponent(path);
-    if (hasArchiveExtension(fileName) || asciiLower(fileName).ends_with(".pdf"))
+    if (hasArchiveExtension(fileName) || hasPdfExtension(fileName))
         return EntryRefusal::NestedArchive;
     if (type != AE_IFREG || !isPicture(fileName))
         return EntryRefusal::NotPicture;
@@ -252,6 +252,12 @@ bool hasArchiveExtension(std::string_view fileName)
             return true;
     }
     return false;
+}
+
+bool hasPdfExtension(std::string_view fileName)
+{
+    const std::string lower = asciiLower(fileName);
+    return lower.size() > 4 && lower.ends_with(".pdf");
 }
 
 ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& isPicture,

@@ -65,6 +65,9 @@ using PictureNamePredicate = std::function<bool(std::string_view fileName)>;
 
 // True for names that say "archive" (.zip .cbz .rar .cbr .7z .cb7 .tar .cbt).
 bool hasArchiveExtension(std::string_view fileName);
+// True for names that say "PDF": the other kind of book, which a listing
+// leaves out of an archive like a nested archive.
+bool hasPdfExtension(std::string_view fileName);
 
 // Lists the picture entries of the archive at `path` (UTF-8), at most
 // `maxPictures` of them (the listing stops there). The pictures come

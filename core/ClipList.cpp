@@ -259,12 +259,6 @@ bool isFolder(const fs::directory_entry& entry)
     return entry.is_directory(ec) && !ec;
 }
 
-bool isPdfName(std::string_view fileName)
-{
-    const std::string lower = asciiLower(fileName);
-    return lower.size() > 4 && lower.ends_with(".pdf");
-}
-
 // An entry is a picture by the same rule as a file: a picture extension
 // after a name that is not empty.
 bool isPictureName(std::string_view fileName)
@@ -314,7 +308,7 @@ void ClipAdder::reportSkipped(const std::string& name, const std::string& reason
 bool ClipAdder::isBookPath(const std::string& path)
 {
     const std::string_view fileName = finalPathComponent(path);
-    return hasArchiveExtension(fileName) || isPdfName(fileName);
+    return hasArchiveExtension(fileName) || hasPdfExtension(fileName);
 }
 
 bool ClipAdder::insertClip(std::unique_ptr<Clip> clip, int32_t& insertPos)
@@ -392,7 +386,7 @@ bool ClipAdder::addBook(const std::string& path, int32_t& insertPos, bool& added
     // A FIFO or device with a book's name would hang the listing.
     if (!isRegularFile(path))
         return true;
-    if (isPdfName(finalPathComponent(path)))
+    if (hasPdfExtension(finalPathComponent(path)))
         return addPdf(path, insertPos, added);
     return addArchive(path, insertPos, added);
 }

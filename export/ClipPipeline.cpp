@@ -81,14 +81,26 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
     return collect();
 }
 
+PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& options, ArchiveEntries& archives,
+                                       uint64_t place)
+{
+    try {
+        if (clip.isInBook())
+            return prepareFromBook(clip, options, archives, place);
+        return prepare(clip.path, static_cast<int32_t>(clip.format), options);
+    } catch (const std::bad_alloc&) {
+        PreparedClip failed;
+        failed.reason.kind = SkipKind::OutOfMemory;
+        return failed;
+    }
+}
+
 PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& options)
 {
-    if (!clip.isInBook())
-        return prepare(clip.path, static_cast<int32_t>(clip.format), options);
     if (!ownArchives_)
         ownArchives_ = std::make_unique<ArchiveEntries>();
     const uint64_t place = clip.source == ClipSource::ArchiveEntry ? ownArchives_->claim() : 0;
-    return prepareFromBook(clip, options, *ownArchives_, place);
+    return prepareClip(clip, options, *ownArchives_, place);
 }
 
 PreparedClip ClipPreparer::collect()
@@ -163,15 +175,7 @@ PreparedClip ClipPipeline::prepareAt(ClipPreparer& preparer, int32_t index, uint
     const Clip* clip = clips_.clipAt(index);
     if (clip == nullptr)
         return {};
-    try {
-        if (clip->isInBook())
-            return preparer.prepareFromBook(*clip, options_, *archives_, place);
-        return preparer.prepare(clip->path, static_cast<int32_t>(clip->format), options_);
-    } catch (const std::bad_alloc&) {
-        PreparedClip failed;
-        failed.reason.kind = SkipKind::OutOfMemory;
-        return failed;
-    }
+    return preparer.prepareClip(*clip, options_, *archives_, place);
 }
 
 void ClipPipeline::work(ClipPreparer& preparer)

@@ -39,16 +39,19 @@ public:
     ClipPreparer();
     ~ClipPreparer();
     PreparedClip prepare(const std::string& path, int32_t format, const ExportOptions& options);
-    // A clip of a book: the entry of an archive, read at `place` in the
-    // archives' line, or a page of a PDF.
-    PreparedClip prepareFromBook(const Clip& clip, const ExportOptions& options, ArchiveEntries& archives,
-                                 uint64_t place);
+    // Any clip: a file, the entry of an archive (read at `place` in the
+    // archives' line) or a page of a PDF. A picture that needs more memory
+    // than there is comes back skipped as out of memory.
+    PreparedClip prepareClip(const Clip& clip, const ExportOptions& options, ArchiveEntries& archives,
+                             uint64_t place);
     // Any clip on its own, outside a pipeline (the window's preview and
     // figures): a clip of an archive is read through this preparer's own
     // reader, which goes on forward from the entry it read last.
     PreparedClip prepareClip(const Clip& clip, const ExportOptions& options);
 
 private:
+    PreparedClip prepareFromBook(const Clip& clip, const ExportOptions& options, ArchiveEntries& archives,
+                                 uint64_t place);
     PreparedClip collect();
 
     std::unique_ptr<PagePreparer> pages_;
