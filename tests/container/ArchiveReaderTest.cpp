@@ -251,38 +251,6 @@ TEST(ArchiveReader, AChangedArchiveIsNoticed)
     EXPECT_EQ(bytes, bytesOf("two"));
 }
 
-// A ustar header written by hand, so that it can claim any size.
-std::vector<uint8_t> tarHeader(const std::string& name, uint64_t claimedSize)
-{
-    std::vector<uint8_t> header(512, 0);
-    std::copy(name.begin(), name.end(), header.begin());
-    auto octal = [&](size_t at, size_t width, uint64_t value) {
-        std::string text(width - 1, '0');
-        for (size_t i = width - 1; i-- > 0 && value;) {
-            text[i] = char('0' + (value & 7));
-            value >>= 3;
-        }
-        std::copy(text.begin(), text.end(), header.begin() + long(at));
-    };
-    octal(100, 8, 0644);
-    octal(108, 8, 0);
-    octal(116, 8, 0);
-    octal(124, 12, claimedSize);
-    octal(136, 12, 1700000000);
-    header[156] = '0';
-    const std::string magic = "ustar";
-    std::copy(magic.begin(), magic.end(), header.begin() + 257);
-    header[263] = '0';
-    header[264] = '0';
-    std::fill(header.begin() + 148, header.begin() + 156, ' ');
-    unsigned sum = 0;
-    for (uint8_t byte : header)
-        sum += byte;
-    octal(148, 7, sum);
-    header[155] = ' ';
-    return header;
-}
-
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);

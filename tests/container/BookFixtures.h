@@ -40,6 +40,9 @@ const char* comicExtension(ArchiveKind kind);
 // only (stored, with their CRCs), and folders; throws on anything else.
 void writeArchive(const std::string& path, ArchiveKind kind, const std::vector<BookEntry>& entries);
 
+// A ustar header written by hand, so that it can claim any size.
+std::vector<uint8_t> tarHeader(const std::string& name, uint64_t claimedSize);
+
 // A RAR 4 archive of stored files, built byte by byte.
 std::vector<uint8_t> rar4StoredBytes(const std::vector<BookEntry>& entries);
 

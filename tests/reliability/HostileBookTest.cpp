@@ -65,32 +65,6 @@ TEST(HostileBooks, TheHostilePicturesInAnArchiveGiveTheFoldersMovies)
     }
 }
 
-// A ustar header that claims `size` bytes.
-std::vector<uint8_t> tarHeader(const std::string& name, uint64_t size)
-{
-    std::vector<uint8_t> header(512, 0);
-    std::copy(name.begin(), name.end(), header.begin());
-    auto octal = [&](size_t at, size_t width, uint64_t value) {
-        for (size_t i = width - 1; i-- > 0; value >>= 3)
-            header[at + i] = uint8_t('0' + (value & 7));
-    };
-    octal(100, 8, 0644);
-    octal(108, 8, 0);
-    octal(116, 8, 0);
-    octal(124, 12, size);
-    octal(136, 12, 1700000000);
-    header[156] = '0';
-    std::copy_n("ustar", 5, header.begin() + 257);
-    header[263] = header[264] = '0';
-    std::fill(header.begin() + 148, header.begin() + 156, ' ');
-    unsigned sum = 0;
-    for (uint8_t byte : header)
-        sum += byte;
-    octal(148, 7, sum);
-    header[155] = ' ';
-    return header;
-}
-
 TEST(HostileBooks, DamagedLyingAndOverfullBooksEndInTimeAndBoundedMemory)
 {
     TempFolder dir;
