@@ -15,6 +15,10 @@
 namespace pagrin {
 namespace {
 
+// Tiles of grid images are 512 pixels a side in the files cameras write; a
+// small picture may still come as one such tile, or a larger one.
+constexpr int64_t maxHeifTileSide = 4096;
+
 // libheif registers its codec plugins once; they stay for the process.
 void initialiseOnce()
 {
@@ -91,6 +95,14 @@ public:
             error = pixelLimitMessage(w, h);
             return false;
         }
+        // libheif sizes its buffers by the coded pictures (the HEVC stream's
+        // own size, that of each tile of a grid), which the header does not
+        // bound: a file of a few hundred bytes can claim a coded tile of
+        // gigabytes. No coded picture needs a side longer than the image's,
+        // or than a usual tile of a small one, so libheif refuses any other
+        // before it allocates for it (its limit is exclusive).
+        const int64_t longestSide = std::max<int64_t>({w, h, maxHeifTileSide});
+        heif_context_set_maximum_image_size_limit(context.get(), int(std::min<int64_t>(longestSide + 1, INT32_MAX)));
         std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
         if (!options) {
             error = "out of memory";

@@ -4,6 +4,7 @@
 
 #include "image/Decoders.h"
 #include "image/PictureDecoder.h"
+#include "tests/image/ImageFixtures.h"
 #include "tests/image/NewFormatPictures.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,20 @@ TEST(NewFormatDecoders, HeifWithAnotherSizeThanItsCodedPictureIsRefused)
         EXPECT_NE(error.find("header says"), std::string::npos) << error;
         EXPECT_TRUE(out.empty());
     }
+}
+
+// A grid of 16 x 12 pixels whose one tile's HEVC stream claims 8208 x 25088
+// (found by the fuzzer): libheif would take over 2 GiB for the tile before
+// cropping it to the grid. Refused before that memory is taken.
+TEST(NewFormatDecoders, HeifTileLargerThanAnyPictureNeedsIsRefused)
+{
+    const std::vector<uint8_t> file = readFixture("heif_grid_tile_claims_8208x25088.heic");
+    ASSERT_FALSE(file.empty());
+    PageImage out;
+    std::string error;
+    EXPECT_FALSE(heifDecoder().decode(file.data(), file.size(), out, error));
+    EXPECT_NE(error.find("8208x25088"), std::string::npos) << error;
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(NewFormatDecoders, SignatureAloneIsRefused)
