@@ -112,6 +112,11 @@ void ClipListView::changeEvent(QEvent* event)
 
 // ------------------------------------------------------------ commands
 
+NumberOrder ClipListView::numberOrder() const
+{
+    return options_.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit;
+}
+
 void ClipListView::addFiles(const QStringList& paths)
 {
     std::vector<std::string> batch;
@@ -121,7 +126,10 @@ void ClipListView::addFiles(const QStringList& paths)
 
     recordEdit(ClipEdit::Add, [&] {
         const SelectionState snapshot = takeSnapshot();
-        editClips([&] { adder_.addBatch(batch); });
+        editClips([&] {
+            adder_.setNumberOrder(numberOrder());
+            adder_.addBatch(batch);
+        });
         restoreSnapshot(snapshot);
         return ClipRun();
     });
@@ -244,7 +252,7 @@ void ClipListView::editClips(Edit&& edit)
 
 void ClipListView::sortClips()
 {
-    clips_.sortByName(options_.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit);
+    clips_.sortByName(numberOrder());
 }
 
 template <typename Edit>
@@ -586,6 +594,7 @@ void ClipListView::addPathsAt(const QStringList& paths, int32_t insertPos)
     recordEdit(ClipEdit::Add, [&] {
         const SelectionState snapshot = takeSnapshot();
         editClips([&] {
+            adder_.setNumberOrder(numberOrder());
             for (const QString& path : paths)
                 adder_.addDroppedPath(path.toStdString(), insertPos);
             if (autoSort())

@@ -136,6 +136,8 @@ private:
 
     void moveSelectionTo(const QPoint& point);
     void addDroppedUrls(const QPoint& point, const QMimeData* data);
+    // The number order the options ask for, for sorting and adding.
+    NumberOrder numberOrder() const;
     void addPathsAt(const QStringList& paths, int32_t insertPos);
     void drawEmptyHint(QPainter& painter) const;
 

@@ -62,6 +62,31 @@ std::string skipReasonText(const SkipReason& reason)
     return text;
 }
 
+std::string printableText(std::string_view text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xF];
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+                   && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, which some terminals take as controls.
+            const auto code = static_cast<unsigned char>(text[++i]);
+            shown += "\\u00";
+            shown += digits[code >> 4];
+            shown += digits[code & 0xF];
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
 ConsoleReport::ConsoleReport(ExportJob& job, std::FILE* out, bool terminal, bool quiet)
     : job_(job), out_(out), terminal_(terminal), quiet_(quiet),
       start_(std::chrono::steady_clock::now())
@@ -79,7 +104,7 @@ void ConsoleReport::clipConverted(const std::string& name)
         drawBar(name);
     } else {
         std::fprintf(out_, "clip %d of %d: %s (%d%%, part %d)\n", done, job_.clipCount,
-                     name.c_str(), done * 100 / total, job_.partCount.load());
+                     printableText(name).c_str(), done * 100 / total, job_.partCount.load());
         std::fflush(out_);
     }
 }
@@ -94,7 +119,7 @@ void ConsoleReport::drawBar(const std::string& name)
     bar.resize(width, '-');
     // Cut long names so the line fits an ordinary terminal; counts bytes, so a
     // Korean name is cut a little early, never inside a character.
-    std::string shown = name;
+    std::string shown = printableText(name);
     constexpr size_t maxName = 32;
     if (shown.size() > maxName) {
         size_t cut = maxName;
@@ -124,7 +149,8 @@ void ConsoleReport::clipSkipped(int32_t, const std::string& name, const SkipReas
     std::lock_guard lock(mutex_);
     ++skippedCount_;
     endBarLine();
-    std::fprintf(out_, "skipped: %s: %s\n", name.c_str(), skipReasonText(reason).c_str());
+    std::fprintf(out_, "skipped: %s: %s\n", printableText(name).c_str(),
+                 printableText(skipReasonText(reason)).c_str());
     std::fflush(out_);
 }
 
@@ -134,7 +160,7 @@ void ConsoleReport::partWritten(int32_t number, const std::string& path, uint64_
     partsWritten_ = std::max(partsWritten_, number);
     bytesWritten_ += bytes;
     if (!quiet_ && !terminal_)
-        std::fprintf(out_, "wrote part %d: %s (%llu bytes)\n", number, path.c_str(),
+        std::fprintf(out_, "wrote part %d: %s (%llu bytes)\n", number, printableText(path).c_str(),
                      static_cast<unsigned long long>(bytes));
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace pagrin {
 
@@ -21,6 +22,11 @@ std::string failureText(const ExportResult& result);
 // "cannot read the file (No such file or directory)" and the like.
 std::string skipReasonText(const SkipReason& reason);
 
+// The text with its control characters written out ("\x1b" for ESC, C1
+// controls as "\u009b"), so that a name from an archive or a folder cannot
+// steer the terminal it is printed to.
+std::string printableText(std::string_view text);
+
 class ConsoleReport : public ExportListener {
 public:
     ConsoleReport(ExportJob& job, std::FILE* out, bool terminal, bool quiet);
@@ -28,6 +34,10 @@ public:
     void clipConverted(const std::string& name) override;
     void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override;
     void partWritten(int32_t number, const std::string& path, uint64_t bytes) override;
+
+    // Pictures skipped before the export began (what a book could not give
+    // as it was added): counted in the summary with the export's own.
+    void countEarlierSkips(int32_t count) { skippedCount_ += count; }
 
     // The lines printed after the job: pages, parts, bytes, skipped pictures,
     // time (not with --quiet), then the failure's reason.

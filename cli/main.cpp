@@ -97,14 +97,17 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     });
     // What a book holds that cannot be taken is told at once, in the form
     // of the summary's skipped lines.
-    adder.setSkipSink([](const std::string& name, const std::string& reason) {
-        std::fprintf(stderr, "skipped: %s: %s\n", name.c_str(), reason.c_str());
+    int32_t skippedWhileAdding = 0;
+    adder.setSkipSink([&](const std::string& name, const std::string& reason) {
+        ++skippedWhileAdding;
+        std::fprintf(stderr, "skipped: %s: %s\n", printableText(name).c_str(), printableText(reason).c_str());
     });
+    adder.setNumberOrder(cli.options.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit);
     int32_t insertPos = -1;
     for (const std::string& input : inputs) {
         struct stat status {};
         if (::stat(input.c_str(), &status) != 0) {
-            std::fprintf(stderr, "pagrin-cli: cannot read %s: %s\n", input.c_str(),
+            std::fprintf(stderr, "pagrin-cli: cannot read %s: %s\n", printableText(input).c_str(),
                          std::error_code(errno, std::system_category()).message().c_str());
             continue;
         }
@@ -126,6 +129,7 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
 
     const bool terminal = isatty(STDERR_FILENO) != 0;
     ConsoleReport report(job, stderr, terminal, cli.quiet);
+    report.countEarlierSkips(skippedWhileAdding);
     job.listener = &report;
 
     cancelFlag.store(&job.cancelRequested);

@@ -147,4 +147,37 @@ std::unique_ptr<Clip> Clip::pdfPage(const std::string& pdfPath, int32_t pageNumb
     return clip;
 }
 
+std::unique_ptr<Clip> Clip::tiffPage(const std::string& tiffPath, int32_t pageNumber, int32_t directory)
+{
+    if (pageNumber < 1 || directory < 0)
+        return nullptr;
+    std::unique_ptr<Clip> clip(new Clip());
+    clip->source = ClipSource::TiffPage;
+    clip->path = tiffPath;
+    clip->format = ImageFormat::Tiff;
+    clip->bookName = std::string(finalPathComponent(tiffPath));
+    clip->pageNumber = pageNumber;
+    clip->tiffDirectory = directory;
+    clip->entryName = std::to_string(pageNumber);
+    clip->name = clip->bookName + " / " + clip->entryName;
+    clip->id = nextClipId.fetch_add(1);
+    return clip;
+}
+
+std::string clipPlace(const Clip& clip)
+{
+    const std::string& file = clip.pathInFolder.empty() ? (clip.isInBook() ? clip.bookName : clip.path)
+                                                        : clip.pathInFolder;
+    switch (clip.source) {
+    case ClipSource::File:
+        return file;
+    case ClipSource::ArchiveEntry:
+        return file + " / " + clip.entryPath;
+    case ClipSource::PdfPage:
+    case ClipSource::TiffPage:
+        return file + " / " + std::to_string(clip.pageNumber);
+    }
+    return file;
+}
+
 } // namespace pagrin

@@ -1,6 +1,6 @@
 #pragma once
 // One clip: a picture of the list. It is a picture file, a picture entry
-// of a comic archive, or a page of a PDF.
+// of a comic archive, a page of a PDF, or a page of a TIFF of several pages.
 
 #include "core/ImageFormat.h"
 
@@ -20,6 +20,7 @@ enum class ClipSource : int32_t {
     File = 0,          // the file at `path`
     ArchiveEntry = 1,  // entry `entryPath` of the archive at `path`
     PdfPage = 2,       // page `pageNumber` of the PDF at `path`
+    TiffPage = 3,      // page `pageNumber` (directory `tiffDirectory`) of the TIFF at `path`
 };
 
 class Clip {
@@ -39,6 +40,9 @@ public:
                                               int64_t ordinal);
     // Page `pageNumber` (from 1) of the PDF at `pdfPath`.
     static std::unique_ptr<Clip> pdfPage(const std::string& pdfPath, int32_t pageNumber);
+    // Page `pageNumber` (from 1) of the TIFF at `tiffPath`, stored in its
+    // directory `directory` (from 0; reduced-size copies are not pages).
+    static std::unique_ptr<Clip> tiffPage(const std::string& tiffPath, int32_t pageNumber, int32_t directory);
 
     bool isValid() const { return id > 0; }
 
@@ -57,7 +61,15 @@ public:
     std::string entryPath;                     // the entry's name in its archive
     std::string entryName;                     // that name's final part cut before its last '.'
     int64_t entryOrdinal = -1;                 // the entry's place among its archive's headers
-    int32_t pageNumber = 0;                    // the PDF page, from 1
+    int32_t pageNumber = 0;                    // the PDF's or TIFF's page, from 1
+    int32_t tiffDirectory = 0;                 // the TIFF page's directory, from 0
+
+    // Where a folder that was added as a whole holds the clip: the folder as
+    // handed in, and the path of the clip's file (the picture, or the book it
+    // is a page of) inside it, '/' between folders. Both empty for a file or
+    // a book added on its own.
+    std::string folderRoot;
+    std::string pathInFolder;
 
 private:
     Clip() = default;
@@ -73,5 +85,11 @@ std::string asciiLower(std::string_view text);
 
 // The final component of a path (after its last separator).
 std::string_view finalPathComponent(std::string_view path);
+
+// Which picture a clip is, for messages: a book's name (or its path inside
+// the folder it was found in), " / " and the entry's path inside the book
+// or the page number ("skip.cbz / ch2/07.png", "scans.tif / 3"); a file's
+// path inside the folder it was found in, or its path as handed in.
+std::string clipPlace(const Clip& clip);
 
 } // namespace pagrin

@@ -2,6 +2,7 @@
 
 #include "container/ArchiveReader.h"
 #include "container/PdfReader.h"
+#include "container/TiffPages.h"
 #include "core/FsPath.h"
 
 #include <algorithm>
@@ -107,29 +108,97 @@ void ClipList::sortByName(NumberOrder numbers)
 
 namespace {
 
-// A clip of a book sorts by the book's name, then the book's path (two
-// books of one name stay apart), then its entry. ICU's keys end in their
-// only zero byte, so the joined keys compare part by part.
+std::string_view withoutTrailingSlashes(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+// The name a file stands for in the order: a picture's name cut before its
+// last '.', as its clip is named; a book's whole file name, as a book added
+// on its own sorts by it.
+std::string_view shownPartOf(std::string_view fileName)
+{
+    if (hasArchiveExtension(fileName) || hasPdfExtension(fileName))
+        return fileName;
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
+}
+
+// One step of a path in a sort key: the collation key of the name it is
+// shown by, then its exact bytes, so that names the collation holds equal
+// ("01.png" and "01.jpg" are both "01") still come in one order every time,
+// whatever order a folder or an archive lists them in. ICU's keys end in
+// their only zero byte and file names hold none, so joined steps compare
+// step by step. False when the collation key cannot be made.
+bool appendStep(std::string& key, const ClipCollator& collator, std::string_view shown, std::string_view exact)
+{
+    std::optional<std::string> collated = collator.sortKey(shown);
+    if (!collated)
+        return false;
+    key += *collated;
+    key.append(exact);
+    key.push_back('\0');
+    return true;
+}
+
+// The steps of a '/'-separated path: its folders by their names, its file
+// by `fileShown`.
+bool appendPathSteps(std::string& key, const ClipCollator& collator, std::string_view path,
+                     std::string_view fileShown)
+{
+    size_t start = 0;
+    for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
+        const std::string_view folder = path.substr(start, slash - start);
+        start = slash + 1;
+        if (!folder.empty() && !appendStep(key, collator, folder, folder))
+            return false;
+    }
+    return appendStep(key, collator, fileShown, path.substr(start));
+}
+
+// A clip's place in the order of names. A picture added on its own sorts by
+// its name. Anything found in a folder that was added whole sorts by that
+// folder (its name, then its path, so two folders of one name stay apart),
+// then by its path inside it, folder by folder; a book added on its own
+// sorts by its name and path. A clip of a book then sorts by the entry's
+// path inside the book, folder by folder, or by its page number, so the
+// chapters of a book stay apart whatever their pages are called.
 std::optional<std::string> clipSortKey(const ClipCollator& collator, const Clip& clip)
 {
-    if (!clip.isInBook())
+    if (!clip.isInBook() && clip.folderRoot.empty())
         return collator.sortKey(clip.name);
-    std::optional<std::string> book = collator.sortKey(clip.bookName);
-    std::optional<std::string> place = collator.sortKey(clip.path);
-    if (!book || !place)
-        return std::nullopt;
-    std::string key = std::move(*book) + *place;
-    if (clip.source == ClipSource::PdfPage) {
-        // Pages keep their order, whatever the digits of their numbers.
-        const auto page = static_cast<uint32_t>(clip.pageNumber);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            key.push_back(static_cast<char>((page >> shift) & 0xFF));
+    std::string key;
+    if (!clip.folderRoot.empty()) {
+        const std::string_view root = withoutTrailingSlashes(clip.folderRoot);
+        const std::string_view rootName = finalPathComponent(root);
+        std::optional<std::string> rootPlace = collator.sortKey(clip.folderRoot);
+        if (!rootPlace || !appendStep(key, collator, rootName, rootName))
+            return std::nullopt;
+        key += *rootPlace;
+        const std::string_view fileName = finalPathComponent(clip.pathInFolder);
+        if (!appendPathSteps(key, collator, clip.pathInFolder, shownPartOf(fileName)))
+            return std::nullopt;
+        if (!clip.isInBook())
+            return key;
+    } else {
+        std::optional<std::string> book = collator.sortKey(clip.bookName);
+        std::optional<std::string> place = collator.sortKey(clip.path);
+        if (!book || !place)
+            return std::nullopt;
+        key = std::move(*book) + *place;
+    }
+    if (clip.source == ClipSource::ArchiveEntry) {
+        if (!appendPathSteps(key, collator, clip.entryPath, clip.entryName))
+            return std::nullopt;
         return key;
     }
-    std::optional<std::string> entry = collator.sortKey(clip.entryName);
-    if (!entry)
-        return std::nullopt;
-    return key + *entry;
+    // Pages keep their order, whatever the digits of their numbers.
+    const auto page = static_cast<uint32_t>(clip.pageNumber);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        key.push_back(static_cast<char>((page >> shift) & 0xFF));
+    return key;
 }
 
 } // namespace
@@ -202,12 +271,24 @@ bool sameFolder(const FolderIdentity& a, const FolderIdentity& b)
 #endif
 
 // Depth first over a tree of folders, with an explicit stack so that a very
-// deep tree cannot exhaust the call stack. Never throws.
+// deep tree cannot exhaust the call stack. Each folder's entries come in the
+// order of names that the list sorts by (see clipSortKey), not in the order
+// the file system happens to give them, so a folder and an archive of the
+// same files give the same book. Never throws.
 class FolderWalk {
 public:
-    // Opens the folder and makes it the current one; false when it is on the
-    // current path already or cannot be read.
-    bool enter(const fs::path& folder)
+    struct Entry {
+        fs::path path;
+        std::string pathInFolder;  // from the walk's first folder, '/' between folders
+        bool isFolder = false;
+    };
+
+    explicit FolderWalk(const ClipCollator& collator) : collator_(collator) {}
+
+    // Reads the folder and makes it the current one; false when it is on the
+    // current path already or cannot be read. `pathInFolder` is its own path
+    // from the walk's first folder ("" for that one).
+    bool enter(const fs::path& folder, const std::string& pathInFolder)
     {
         const std::optional<FolderIdentity> identity = folderIdentity(folder);
         if (!identity)
@@ -220,44 +301,53 @@ public:
         fs::directory_iterator entries(folder, ec);
         if (ec)
             return false;
-        path_.push_back(Frame{std::move(entries), *identity, false});
+        const std::string prefix = pathInFolder.empty() ? std::string() : pathInFolder + "/";
+        std::vector<std::pair<std::string, Entry>> keyed;
+        // A folder whose reading fails part way keeps what was read.
+        for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+            Entry entry;
+            entry.path = entries->path();
+            std::error_code kindError;
+            entry.isFolder = entries->is_directory(kindError) && !kindError;
+            const std::string name = utf8FromFsPath(entry.path.filename());
+            entry.pathInFolder = prefix + name;
+            std::string key;
+            if (!appendStep(key, collator_, entry.isFolder ? std::string_view(name) : shownPartOf(name), name))
+                key = name;
+            keyed.emplace_back(std::move(key), std::move(entry));
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Frame frame{*identity, {}, 0};
+        frame.entries.reserve(keyed.size());
+        for (auto& [key, entry] : keyed)
+            frame.entries.push_back(std::move(entry));
+        path_.push_back(std::move(frame));
         return true;
     }
 
-    // The next entry of the walk, in the order the file system gives them;
-    // none once the walk is over. Folders whose reading fails part way are
-    // left at that point.
-    std::optional<fs::directory_entry> next()
+    // The next entry of the walk; none once the walk is over.
+    std::optional<Entry> next()
     {
         while (!path_.empty()) {
             Frame& frame = path_.back();
-            std::error_code ec;
-            if (frame.started)
-                frame.entries.increment(ec);
-            frame.started = true;
-            if (ec || frame.entries == fs::directory_iterator()) {
+            if (frame.next >= frame.entries.size()) {
                 path_.pop_back();
                 continue;
             }
-            return *frame.entries;
+            return std::move(frame.entries[frame.next++]);
         }
         return std::nullopt;
     }
 
 private:
     struct Frame {
-        fs::directory_iterator entries;
         FolderIdentity identity;
-        bool started;
+        std::vector<Entry> entries;
+        size_t next;
     };
+    const ClipCollator& collator_;
     std::vector<Frame> path_;
 };
-
-bool isFolder(const fs::directory_entry& entry)
-{
-    std::error_code ec;
-    return entry.is_directory(ec) && !ec;
-}
 
 // An entry is a picture by the same rule as a file: a picture extension
 // after a name that is not empty.
@@ -311,12 +401,19 @@ bool ClipAdder::isBookPath(const std::string& path)
     return hasArchiveExtension(fileName) || hasPdfExtension(fileName);
 }
 
-bool ClipAdder::insertClip(std::unique_ptr<Clip> clip, int32_t& insertPos)
+void ClipAdder::setNumberOrder(NumberOrder numbers)
+{
+    collator_ = ClipCollator::forUserLocale(numbers);
+}
+
+bool ClipAdder::insertClip(std::unique_ptr<Clip> clip, const FolderPlace& place, int32_t& insertPos)
 {
     if (listIsFull()) {
         reportListFull();
         return false;
     }
+    clip->folderRoot = place.root;
+    clip->pathInFolder = place.pathInFolder;
     if (insertPos < 0 || insertPos > list_.count()) {
         list_.append(std::move(clip));
     } else {
@@ -326,23 +423,58 @@ bool ClipAdder::insertClip(std::unique_ptr<Clip> clip, int32_t& insertPos)
     return true;
 }
 
-bool ClipAdder::addArchive(const std::string& path, int32_t& insertPos, bool& added)
+namespace {
+
+// The name a book is told by: its path inside the folder it was found in,
+// or its file name.
+std::string bookShownName(const std::string& path, const ClipAdder::FolderPlace& place)
 {
-    const std::string bookName(finalPathComponent(path));
+    return place.pathInFolder.empty() ? std::string(finalPathComponent(path)) : place.pathInFolder;
+}
+
+// The pictures of a listing in the order of names, folder by folder (see
+// clipSortKey), whatever order the archive stores them in. Entries whose
+// keys cannot be made keep the archive's order among themselves.
+std::vector<ArchiveEntry> inNameOrder(std::vector<ArchiveEntry> pictures, const ClipCollator& collator)
+{
+    std::vector<std::pair<std::string, size_t>> keyed;
+    keyed.reserve(pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const std::string& path = pictures[i].path;
+        const std::string_view fileName = finalPathComponent(path);
+        std::string key;
+        if (!appendPathSteps(key, collator, path, shownPartOf(fileName)))
+            return pictures;
+        keyed.emplace_back(std::move(key), i);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ArchiveEntry> ordered;
+    ordered.reserve(pictures.size());
+    for (const auto& [key, index] : keyed)
+        ordered.push_back(std::move(pictures[index]));
+    return ordered;
+}
+
+} // namespace
+
+bool ClipAdder::addArchive(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added)
+{
+    const std::string bookName = bookShownName(path, place);
     // One picture more than there is room for lets the list-full message
     // come as it does for a folder, without listing the rest.
     const int64_t room = std::max<int64_t>(0, int64_t(maxClipCount_) - list_.count());
-    const ArchiveListing listing = listArchive(path, isPictureName, room + 1);
+    ArchiveListing listing = listArchive(path, isPictureName, room + 1);
     if (!listing.opened) {
         reportSkipped(bookName, listing.damage.empty() ? "not an archive that can be read" : listing.damage);
         return true;
     }
+    const std::string lastListed = listing.pictures.empty() ? std::string() : listing.pictures.back().path;
     bool full = false;
-    for (const ArchiveEntry& entry : listing.pictures) {
+    for (const ArchiveEntry& entry : inNameOrder(std::move(listing.pictures), collator_)) {
         std::unique_ptr<Clip> clip = Clip::archiveEntry(path, entry.path, entry.ordinal);
         if (!clip)
             continue;
-        if (!insertClip(std::move(clip), insertPos)) {
+        if (!insertClip(std::move(clip), place, insertPos)) {
             full = true;
             break;
         }
@@ -353,17 +485,15 @@ bool ClipAdder::addArchive(const std::string& path, int32_t& insertPos, bool& ad
             reportSkipped(bookName + " / " + refused.path, refusalReason(refused.refusal));
     }
     if (!listing.damage.empty() && !full) {
-        const std::string after = listing.pictures.empty()
-                                      ? std::string()
-                                      : " (after " + listing.pictures.back().path + ")";
+        const std::string after = lastListed.empty() ? std::string() : " (after " + lastListed + ")";
         reportSkipped(bookName, listing.damage + after + "; the rest cannot be read");
     }
     return !full;
 }
 
-bool ClipAdder::addPdf(const std::string& path, int32_t& insertPos, bool& added)
+bool ClipAdder::addPdf(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added)
 {
-    const std::string bookName(finalPathComponent(path));
+    const std::string bookName = bookShownName(path, place);
     std::string error;
     const std::unique_ptr<PdfDocument> document = PdfDocument::open(path, error);
     if (!document) {
@@ -374,21 +504,50 @@ bool ClipAdder::addPdf(const std::string& path, int32_t& insertPos, bool& added)
     if (pages == 0)
         reportSkipped(bookName, "the PDF has no pages");
     for (int32_t page = 1; page <= pages; ++page) {
-        if (!insertClip(Clip::pdfPage(path, page), insertPos))
+        if (!insertClip(Clip::pdfPage(path, page), place, insertPos))
             return false;
         added = true;
     }
     return true;
 }
 
-bool ClipAdder::addBook(const std::string& path, int32_t& insertPos, bool& added)
+bool ClipAdder::addBook(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added)
 {
     // A FIFO or device with a book's name would hang the listing.
     if (!isRegularFile(path))
         return true;
     if (hasPdfExtension(finalPathComponent(path)))
-        return addPdf(path, insertPos, added);
-    return addArchive(path, insertPos, added);
+        return addPdf(path, place, insertPos, added);
+    return addArchive(path, place, insertPos, added);
+}
+
+bool ClipAdder::addPicture(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added)
+{
+    auto clip = std::make_unique<Clip>(path);
+    if (!clip->isValid())
+        return true;
+    if (clip->format == ImageFormat::Tiff) {
+        // A TIFF of several pages is a book of them; one of a single page
+        // (thumbnails aside) stays a picture.
+        const int64_t room = std::max<int64_t>(0, int64_t(maxClipCount_) - list_.count());
+        const TiffPages pages = listTiffPages(path, int32_t(std::min<int64_t>(room + 1, maxTiffDirectories)));
+        if (pages.directories.size() > 1) {
+            const std::string bookName = bookShownName(path, place);
+            for (size_t i = 0; i < pages.directories.size(); ++i) {
+                if (!insertClip(Clip::tiffPage(path, int32_t(i + 1), pages.directories[i]), place, insertPos))
+                    return false;
+                added = true;
+            }
+            if (!pages.error.empty())
+                reportSkipped(bookName, pages.error + " (after page " + std::to_string(pages.directories.size())
+                                            + "); the rest cannot be read");
+            return true;
+        }
+    }
+    if (!insertClip(std::move(clip), place, insertPos))
+        return false;
+    added = true;
+    return true;
 }
 
 bool ClipAdder::addDroppedBook(const std::string& path, int32_t& insertPos)
@@ -396,7 +555,7 @@ bool ClipAdder::addDroppedBook(const std::string& path, int32_t& insertPos)
     if (!accepting_)
         return false;
     bool added = false;
-    addBook(path, insertPos, added);
+    addBook(path, {}, insertPos, added);
     return added;
 }
 
@@ -407,48 +566,48 @@ void ClipAdder::addBatch(const std::vector<std::string>& paths)
             reportListFull();
             return;
         }
-        if (isBookPath(path)) {
-            int32_t append = -1;
-            bool added = false;
-            if (!addBook(path, append, added))
-                return;
-            continue;
-        }
-        auto clip = std::make_unique<Clip>(path);
-        if (clip->isValid())
-            list_.append(std::move(clip));
+        int32_t append = -1;
+        bool added = false;
+        const bool goOn = isBookPath(path) ? addBook(path, {}, append, added) : addPicture(path, {}, append, added);
+        if (!goOn)
+            return;
     }
+}
+
+bool ClipAdder::addFile(const std::string& path, const FolderPlace& place, int32_t& insertPos)
+{
+    if (!accepting_)
+        return false;
+    bool added = false;
+    if (isBookPath(path))
+        addBook(path, place, insertPos, added);
+    else
+        addPicture(path, place, insertPos, added);
+    return added;
 }
 
 bool ClipAdder::addDroppedFile(const std::string& path, int32_t& insertPos)
 {
-    if (!accepting_)
-        return false;
-    if (isBookPath(path))
-        return addDroppedBook(path, insertPos);
-    auto clip = std::make_unique<Clip>(path);
-    if (!clip->isValid())
-        return false;
-    return insertClip(std::move(clip), insertPos);
+    return addFile(path, {}, insertPos);
 }
 
 void ClipAdder::addDroppedFolder(const std::string& path, int32_t& insertPos)
 {
     if (!accepting_)
         return;
-    FolderWalk walk;
-    if (!walk.enter(fsPathFromUtf8(path)))
+    FolderWalk walk(collator_);
+    if (!walk.enter(fsPathFromUtf8(path), {}))
         return;
     while (accepting_) {
-        const std::optional<fs::directory_entry> entry = walk.next();
+        std::optional<FolderWalk::Entry> entry = walk.next();
         if (!entry)
             break;
         // A folder that cannot be entered (unreadable, or a link back into
         // the current path) is passed over.
-        if (isFolder(*entry))
-            walk.enter(entry->path());
+        if (entry->isFolder)
+            walk.enter(entry->path, entry->pathInFolder);
         else
-            addDroppedFile(utf8FromFsPath(entry->path()), insertPos);
+            addFile(utf8FromFsPath(entry->path), FolderPlace{path, entry->pathInFolder}, insertPos);
     }
 }
 

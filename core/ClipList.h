@@ -75,7 +75,8 @@ public:
 
     // A comic archive (see isBookPath) is taken as the folder it holds: its
     // picture entries, nested folders included, in the order a folder walk
-    // of the same files gives; a PDF gives one clip per page. What cannot be
+    // of the same files gives; a PDF gives one clip per page, and so does a
+    // TIFF of several pages (a dropped file of them is taken so too). What cannot be
     // taken goes to the skip sink. Returns true when a clip was added.
     bool addDroppedBook(const std::string& path, int32_t& insertPos);
 
@@ -85,8 +86,21 @@ public:
 
     void setSkipSink(SkipSink sink) { onSkipped_ = std::move(sink); }
 
-    // A folder of a drop: depth first, in the order the file system gives,
-    // hidden entries included, links to folders followed. A link back into a
+    // The order of names that a folder's and an archive's pictures are
+    // added in, with the collation of the user's locale: the order the
+    // list's sort gives them (see ClipList::sortByName). Digit by digit
+    // until set.
+    void setNumberOrder(NumberOrder numbers);
+
+    // Where the folder that is being added holds a file.
+    struct FolderPlace {
+        std::string root;          // the folder added, as handed in
+        std::string pathInFolder;  // the file's path inside it, '/' between folders
+    };
+
+    // A folder of a drop: depth first, each folder's entries in the order of
+    // names (see setNumberOrder), hidden entries included, links to folders
+    // followed. A link back into a
     // folder being walked is passed over; folders that cannot be read are
     // skipped. Stops as soon as the latch clears, so the message shows once.
     void addDroppedFolder(const std::string& path, int32_t& insertPos);
@@ -119,16 +133,21 @@ private:
     bool listIsFull() const;
     void reportListFull();
     void reportSkipped(const std::string& name, const std::string& reason);
-    bool insertClip(std::unique_ptr<Clip> clip, int32_t& insertPos);
-    // Adds the book's clips; false when it stopped at a full list.
-    bool addBook(const std::string& path, int32_t& insertPos, bool& added);
-    bool addArchive(const std::string& path, int32_t& insertPos, bool& added);
-    bool addPdf(const std::string& path, int32_t& insertPos, bool& added);
+    bool insertClip(std::unique_ptr<Clip> clip, const FolderPlace& place, int32_t& insertPos);
+    // Adds the file, a picture or a book; true when a clip was added.
+    bool addFile(const std::string& path, const FolderPlace& place, int32_t& insertPos);
+    // Add the picture's or the book's clips; false when they stopped at a
+    // full list.
+    bool addPicture(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added);
+    bool addBook(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added);
+    bool addArchive(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added);
+    bool addPdf(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added);
 
     ClipList& list_;
     const int32_t& maxClipCount_;
     ListFullSink onListFull_;
     SkipSink onSkipped_;
+    ClipCollator collator_ = ClipCollator::forUserLocale();
     bool accepting_ = true;
 };
 

@@ -65,6 +65,12 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
         prepared = pages_->preparePages(entry_.data(), entry_.size(), book.format, options);
         if (entry_.capacity() > (size_t(64) << 20))
             std::vector<uint8_t>().swap(entry_);
+    } else if (book.source == ClipSource::TiffPage) {
+        if (!pages_->prepareTiffPage(book.path, book.tiffDirectory, options)) {
+            clip.reason = skipReasonFor(book.path, pages_->lastError());
+            return clip;
+        }
+        prepared = true;
     } else {
         RgbPicture page;
         if (!pdf_->render(book, options, page, error)) {

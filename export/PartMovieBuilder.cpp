@@ -141,7 +141,7 @@ ExportResult buildPartMovies(ExportJob& job)
         PreparedClip prepared = pipeline.take(i);
         if (!prepared.usable) {
             if (clip)
-                job.listener->clipSkipped(i, clip->name, prepared.reason);
+                job.listener->clipSkipped(i, clipPlace(*clip), prepared.reason);
             continue;
         }
 

@@ -58,6 +58,22 @@ bool PagePreparer::preparePages(const std::string& path, ImageFormat format, con
     return ok;
 }
 
+bool PagePreparer::prepareTiffPage(const std::string& path, int32_t directory, const ExportOptions& options)
+{
+    if (!readFile(path))
+        return false;
+    std::string error;
+    bool ok = false;
+    if (std::unique_ptr<RowSource> rows = openTiffPageRows(file_.data(), file_.size(), directory, store_, error,
+                                                           maxPixels_))
+        ok = preparePages(*rows, options);
+    else
+        fail("TIFF: " + error);
+    if (file_.capacity() > keptFileBytes)
+        std::vector<uint8_t>().swap(file_);
+    return ok;
+}
+
 bool PagePreparer::done(const PageLayout& layout)
 {
     layout_ = layout;

@@ -62,6 +62,11 @@ const PictureDecoder* decoderFor(ImageFormat format);
 // firm signature first, TGA (which has none) last.
 std::span<const PictureDecoder* const> allDecoders();
 
+// Opens the page of a TIFF stored in `directory` (from 0) for reading in
+// row order, as the TIFF decoder's openRows() opens the first.
+std::unique_ptr<RowSource> openTiffPageRows(const uint8_t* data, size_t size, int32_t directory, PageImage& store,
+                                            std::string& error, int64_t maxPixels = maxDecodePixels);
+
 // Decodes a picture as its clip's format first and, when that fails, with
 // each of the other decoders in turn. Returns false when none succeeds;
 // error then gives the reason of the decoder of the clip's format (or says

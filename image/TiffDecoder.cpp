@@ -133,7 +133,7 @@ bool storedBottomUp(uint16_t orientation)
         || orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
 }
 
-// The rows of the first page, converted a band of strips or tiles at a time
+// The rows of one page (the first unless asked for another), converted a band of strips or tiles at a time
 // through libtiff's 32-bit raster. A page stored bottom row first is read
 // whole into the caller's store when it is opened.
 class TiffRows final : public RowSource {
@@ -143,7 +143,7 @@ public:
     // few as there are in that many bytes, so that no strip is decoded
     // twice and the raster stays near the size of one strip.
     bool open(const uint8_t* data, size_t size, PageImage& store, std::string& error, int64_t maxPixels,
-              size_t bandBytes, bool streaming)
+              size_t bandBytes, bool streaming, int32_t directory = 0)
     {
         src_ = Source{data, size, 0, {}, false};
         options_.opts = TIFFOpenOptionsAlloc();
@@ -161,6 +161,8 @@ public:
                                      mapProc, unmapProc, options_.opts);
         if (!tif_.tif)
             return failed(error, "cannot open");
+        if (directory > 0 && !TIFFSetDirectory(tif_.tif, tdir_t(directory)))
+            return failed(error, "the TIFF has no such page");
         uint32_t w = 0, h = 0;
         if (src_.cutShort)
             return failed(error, "file cut short");
@@ -330,18 +332,7 @@ public:
     std::unique_ptr<RowSource> openRows(const uint8_t* data, size_t size, PageImage& store, std::string& error,
                                         int64_t maxPixels) const override
     {
-        if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M'))) {
-            error = "not a TIFF file";
-            return nullptr;
-        }
-        try {
-            auto rows = std::make_unique<TiffRows>();
-            if (rows->open(data, size, store, error, maxPixels, streamedBandBytes, true))
-                return rows;
-        } catch (const std::exception&) {
-            error = "out of memory";
-        }
-        return nullptr;
+        return openTiffPageRows(data, size, 0, store, error, maxPixels);
     }
 };
 
@@ -366,6 +357,23 @@ bool decodeTiffInBands(const uint8_t* data, size_t size, PageImage& out, std::st
     }
     out.clear();
     return false;
+}
+
+std::unique_ptr<RowSource> openTiffPageRows(const uint8_t* data, size_t size, int32_t directory, PageImage& store,
+                                            std::string& error, int64_t maxPixels)
+{
+    if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M'))) {
+        error = "not a TIFF file";
+        return nullptr;
+    }
+    try {
+        auto rows = std::make_unique<TiffRows>();
+        if (rows->open(data, size, store, error, maxPixels, streamedBandBytes, true, directory))
+            return rows;
+    } catch (const std::exception&) {
+        error = "out of memory";
+    }
+    return nullptr;
 }
 
 const PictureDecoder& tiffDecoder()

@@ -93,10 +93,11 @@ TEST_F(CliTest, ExportsAFolderSortedByNameWithProgressLines)
     // A missing output folder is made.
     const Result ok = runCli({"-o", dir.file("out/book.swf"), dir.file("scans")});
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
-    // Digits compare one by one: p1, p10, p9.
-    const size_t first = ok.err.find("clip 1 of 3: p1 ");
-    const size_t second = ok.err.find("clip 2 of 3: p10 ");
-    const size_t third = ok.err.find("clip 3 of 3: p9 ");
+    // Digits compare one by one (p10, p9), and the folder's own pictures come
+    // before its folder "sub", whose p1 stands there.
+    const size_t first = ok.err.find("clip 1 of 3: p10 ");
+    const size_t second = ok.err.find("clip 2 of 3: p9 ");
+    const size_t third = ok.err.find("clip 3 of 3: p1 ");
     ASSERT_NE(first, std::string::npos) << ok.err;
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
@@ -137,7 +138,8 @@ TEST_F(CliTest, NothingUsableFailsWithOne)
     EXPECT_TRUE(r.err.ends_with("pagrin-cli: none of the pictures could be used: " + dir.file("book.swf")
                                 + " was not written\n"))
         << r.err;
-    EXPECT_NE(r.err.find("skipped: bad: not a picture, or a damaged one ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipped: " + dir.file("bad.jpg") + ": not a picture, or a damaged one ("), std::string::npos)
+            << r.err;
     EXPECT_FALSE(hasHangul(r.err)) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("book.swf")));
 
@@ -205,8 +207,9 @@ TEST_F(CliTest, EachSkippedPictureIsPrintedOnce)
             args.insert(args.begin(), quiet);
         const Result r = runCli(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(occurrences(r.err, "bad"), 1u) << quiet << "\n" << r.err;
-        EXPECT_NE(r.err.find("skipped: bad: not a picture, or a damaged one ("), std::string::npos) << r.err;
+        EXPECT_EQ(occurrences(r.err, "bad.jpg"), 1u) << quiet << "\n" << r.err;
+        EXPECT_NE(r.err.find("skipped: " + dir.file("bad.jpg") + ": not a picture, or a damaged one ("), std::string::npos)
+            << r.err;
         if (!*quiet) {
             EXPECT_NE(r.err.find("1 pictures skipped"), std::string::npos) << r.err;
         }

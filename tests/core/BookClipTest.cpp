@@ -63,15 +63,19 @@ protected:
     ClipAdder adder_{list_, maxClipCount_, [this] { messages_.push_back("list full"); }};
 };
 
-TEST_F(BookClipTest, AnArchiveIsTakenAsTheFolderItHolds)
+TEST_F(BookClipTest, AnArchiveIsTakenAsTheFolderItHoldsInTheOrderOfNames)
 {
+    // Stored with ch2 first and the chapters' pages of the same names, as
+    // archivers often store them: the book still reads ch1 whole, then ch2.
     const std::string path = tree_.path("Vol 1.cbz");
     test::writeArchive(path, ArchiveKind::Zip,
-                       {BookEntry::file("ch2/001.jpg", "a"), BookEntry::file("003.png", "b"),
+                       {BookEntry::file("ch2/001.jpg", "a"), BookEntry::file("ch1/002.png", "b"),
                         BookEntry::file("ComicInfo.xml", "c"), BookEntry::file("ch2/002.jpg", "d"),
-                        BookEntry::file("__MACOSX/._003.png", "e"), BookEntry::file("notes.txt", "f")});
+                        BookEntry::file("__MACOSX/._003.png", "e"), BookEntry::file("notes.txt", "f"),
+                        BookEntry::file("ch1/001.png", "g")});
     drop(path);
-    EXPECT_EQ(names(), (std::vector<std::string>{"Vol 1.cbz / 001", "Vol 1.cbz / 002", "Vol 1.cbz / 003"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Vol 1.cbz / 001", "Vol 1.cbz / 002", "Vol 1.cbz / 001",
+                                                 "Vol 1.cbz / 002"}));
     EXPECT_TRUE(skipped_.empty());
     const Clip* first = list_.clipAt(0);
     ASSERT_NE(first, nullptr);
@@ -79,11 +83,20 @@ TEST_F(BookClipTest, AnArchiveIsTakenAsTheFolderItHolds)
     EXPECT_EQ(first->source, ClipSource::ArchiveEntry);
     EXPECT_EQ(first->path, path);
     EXPECT_EQ(first->bookName, "Vol 1.cbz");
-    EXPECT_EQ(first->entryPath, "ch2/001.jpg");
-    EXPECT_EQ(first->entryOrdinal, 0);
-    EXPECT_EQ(first->format, ImageFormat::Jpeg);
-    EXPECT_EQ(list_.clipAt(2)->format, ImageFormat::Png);
-    EXPECT_EQ(list_.clipAt(2)->entryOrdinal, 1);
+    EXPECT_EQ(first->entryPath, "ch1/001.png");
+    EXPECT_EQ(first->entryOrdinal, 6);
+    EXPECT_EQ(first->format, ImageFormat::Png);
+    EXPECT_EQ(clipPlace(*first), "Vol 1.cbz / ch1/001.png");
+    EXPECT_EQ(list_.clipAt(2)->format, ImageFormat::Jpeg);
+    EXPECT_EQ(list_.clipAt(2)->entryOrdinal, 0);
+
+    // Sorting by name keeps that order.
+    std::vector<int32_t> before;
+    for (int32_t i = 0; i < list_.count(); ++i)
+        before.push_back(list_.clipAt(i)->id);
+    list_.sortByName();
+    for (int32_t i = 0; i < list_.count(); ++i)
+        EXPECT_EQ(list_.clipAt(i)->id, before[size_t(i)]) << i;
 }
 
 TEST_F(BookClipTest, BooksJoinWhereverAFolderDoes)

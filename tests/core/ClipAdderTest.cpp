@@ -289,12 +289,10 @@ TEST_F(ClipAdderTest, FolderDroppedInsideTheListKeepsTheWalkOrder)
     ASSERT_EQ(list_.count(), 7);
     EXPECT_EQ(list_.clipAt(0)->name, "x");
     EXPECT_EQ(list_.clipAt(6)->name, "y");
-    // The five stand in the order the walk met them.
-    std::vector<std::string> walked;
-    for (const auto& entry : std::filesystem::directory_iterator(fiveFolder_))
-        walked.push_back(entry.path().stem().string());
+    // The five stand in the order the walk met them: the order of names.
     const std::vector<std::string> all = names();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 1, all.begin() + 6), walked);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 1, all.begin() + 6),
+              (std::vector<std::string>{"p1", "p2", "p3", "p4", "p5"}));
     EXPECT_EQ(position, 6);
 }
 

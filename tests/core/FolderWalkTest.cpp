@@ -51,27 +51,42 @@ protected:
     ClipAdder adder_{list_, maxClipCount_, [this] { ++messages_; }};
 };
 
-TEST_F(FolderWalkTest, GoesDepthFirstInTheFileSystemsOrderHiddenEntriesIncluded)
+TEST_F(FolderWalkTest, GoesDepthFirstInTheOrderOfNamesHiddenEntriesIncluded)
 {
-    for (const char* file : {"a.png", ".hidden.png", "notes.txt", "zz.gif", "sub/b.png", "sub/deeper/c.png",
-                             "sub/e.bmp", ".hiddendir/d.png", "empty.png/readme"})
+    // Made in an order unlike the names', so the file system's own order
+    // (creation order on many file systems, hash order on others) cannot
+    // pass for the order of names.
+    for (const char* file : {"zz.gif", "sub/e.bmp", "notes.txt", "sub/deeper/c.png", ".hiddendir/d.png", "a.png",
+                             "sub/b.png", ".hidden.png", "empty.png/readme", "sub/10.png", "sub/9.png"})
         tree_.file(std::string("root/") + file);
     const std::string root = tree_.path("root");
 
-    // The file system's own order, depth first: each folder's whole content
-    // right after the folder's entry.
+    // Each folder's entries by name (a leading dot counts only between
+    // otherwise equal names; digits one by one), a folder's whole content at
+    // its name's place.
     std::vector<std::string> expected;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && Clip(entry.path().string()).isValid())
-            expected.push_back(entry.path().string());
-    }
+    for (const char* file : {"a.png", ".hidden.png", ".hiddendir/d.png", "sub/10.png", "sub/9.png", "sub/b.png",
+                             "sub/deeper/c.png", "sub/e.bmp", "zz.gif"})
+        expected.push_back(root + "/" + file);
 
     const std::vector<std::string> walked = walk(root);
 
     EXPECT_EQ(walked, expected);
-    EXPECT_EQ(walked.size(), 7u);
     EXPECT_EQ(nameCounts().count(".hidden"), 1u);
     EXPECT_EQ(nameCounts().count("d"), 1u);
+    // Each clip knows the folder it came with and its path inside it.
+    ASSERT_EQ(list_.count(), 9);
+    EXPECT_EQ(list_.clipAt(4)->folderRoot, root);
+    EXPECT_EQ(list_.clipAt(4)->pathInFolder, "sub/9.png");
+    EXPECT_EQ(clipPlace(*list_.clipAt(4)), "sub/9.png");
+
+    // In number order the walk takes 9 before 10.
+    list_.clear();
+    adder_.setNumberOrder(NumberOrder::ByValue);
+    const std::vector<std::string> byValue = walk(root);
+    ASSERT_EQ(byValue.size(), 9u);
+    EXPECT_EQ(byValue[3], root + "/sub/9.png");
+    EXPECT_EQ(byValue[4], root + "/sub/10.png");
 }
 
 TEST_F(FolderWalkTest, EndsOnLinksBackIntoTheFoldersBeingWalked)

@@ -205,7 +205,8 @@ TEST_F(ExportTest, UnreadableClipsAreSkippedAndTheRestExported)
     ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     ASSERT_EQ(run.listener.progress.size(), 2u);
     EXPECT_EQ(run.listener.progress[1].currentClip, 2);
-    EXPECT_EQ(run.listener.skipped, std::vector<std::string>{"broken"});
+    // A picture added on its own is named by its path as it was handed in.
+    EXPECT_EQ(run.listener.skipped, std::vector<std::string>{dir.file("broken.bmp")});
     EXPECT_EQ(pageStreams(readMovie(partPath(1))).size(), 2u);
 }
 
@@ -496,7 +497,7 @@ TEST_F(ExportTest, SkippedPicturesCarryTheirReason)
     ExportRun run;
     runExport(run, clips, target());
     ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
-    ASSERT_EQ(run.listener.skipped, (std::vector<std::string>{"garbage", "gone", "folder"}));
+    ASSERT_EQ(run.listener.skipped, (std::vector<std::string>{dir.file("garbage.png"), gone, folder}));
     const SkipReason& garbage = run.listener.skipReasons[0];
     EXPECT_EQ(garbage.kind, SkipKind::NotAPicture);
     EXPECT_FALSE(garbage.detail.empty()) << "the decoder's own words";

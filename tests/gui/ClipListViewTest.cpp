@@ -247,7 +247,7 @@ TEST_F(ClipListViewTest, FilesDroppedInsideTheListKeepTheirOrderAtTheDropPoint)
     EXPECT_EQ(names(), QStringLiteral("axybc"));
 }
 
-TEST_F(ClipListViewTest, AFolderTreeDroppedWithAutoSortOnEndsSortedByName)
+TEST_F(ClipListViewTest, AFolderTreeDroppedWithAutoSortOnEndsSortedFolderByFolder)
 {
     state.autoSort = true;
     const QDir tree(pictures().filePath(QStringLiteral("tree")));
@@ -258,7 +258,8 @@ TEST_F(ClipListViewTest, AFolderTreeDroppedWithAutoSortOnEndsSortedByName)
     makeFile(tree, QStringLiteral("readme.txt"));
     std::unique_ptr<QMimeData> data(fileDrop({tree.path()}));
     EXPECT_TRUE(dragAndDrop(box->viewport(), QPoint(10, 10), data.get()));
-    EXPECT_EQ(names(), QStringLiteral("abcd"));
+    // The tree's own pictures by name, then its folder "inner" whole.
+    EXPECT_EQ(names(), QStringLiteral("cdba"));
 }
 
 TEST_F(ClipListViewTest, DroppedBooksJoinSortedInNumberOrderAndWhatCannotBeTakenIsToldOnce)

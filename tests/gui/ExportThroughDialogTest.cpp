@@ -189,7 +189,8 @@ TEST_F(ExportThroughDialogTest, NoReadablePictureEndsInTheFailureMessage)
     EXPECT_FALSE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("none.swf")), nullptr));
     EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")});
     EXPECT_EQ(warnings.warnings()[0].informative, QStringLiteral("내보낼 수 있는 그림이 없습니다."));
-    EXPECT_TRUE(warnings.warnings()[0].details.startsWith(QStringLiteral("broken: 그림 파일이 아니거나 손상되었습니다. (")))
+    EXPECT_TRUE(warnings.warnings()[0].details.startsWith(QDir(out.path()).filePath(QStringLiteral("broken.png"))
+                                                         + QStringLiteral(": 그림 파일이 아니거나 손상되었습니다. (")))
         << warnings.warnings()[0].details.toStdString();
     EXPECT_FALSE(QFile::exists(target(QStringLiteral("none.swf"))));
 }
@@ -228,7 +229,8 @@ TEST_F(ExportThroughDialogTest, SkippedPicturesAreListedAfterTheExport)
     EXPECT_TRUE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("book.swf")), nullptr));
     EXPECT_TRUE(QFile::exists(target(QStringLiteral("book.swf"))));
     ASSERT_EQ(warnings.texts(), QStringList{QStringLiteral("그림 1개를 건너뛰었습니다.")});
-    EXPECT_TRUE(warnings.warnings()[0].details.startsWith(QStringLiteral("broken: 그림 파일이 아니거나 손상되었습니다. (")))
+    EXPECT_TRUE(warnings.warnings()[0].details.startsWith(QDir(out.path()).filePath(QStringLiteral("broken.png"))
+                                                         + QStringLiteral(": 그림 파일이 아니거나 손상되었습니다. (")))
         << warnings.warnings()[0].details.toStdString();
     EXPECT_EQ(warnings.warnings()[0].details.count(QLatin1Char('\n')), 0);
 }

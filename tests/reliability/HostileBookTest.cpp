@@ -39,6 +39,10 @@ TEST(HostileBooks, TheHostilePicturesInAnArchiveGiveTheFoldersMovies)
     std::sort(set.begin(), set.end(), [](const HostileFile& a, const HostileFile& b) { return a.name < b.name; });
     std::vector<BookEntry> entries;
     fs::create_directories(dir.file("in"));
+    // A TIFF of several pages in a folder is a book of them, while a TIFF
+    // entry of an archive gives its first page: such a file would make the
+    // two books differ by design.
+    std::erase_if(set, [](const HostileFile& f) { return f.copies > 1; });
     for (const HostileFile& f : set) {
         writeBytes(dir.file("in/" + f.name), f.bytes);
         entries.push_back(BookEntry::file(f.name, f.bytes));

@@ -58,6 +58,14 @@ public:
 
     const std::vector<HostileFile>& set() const { return set_; }
     const std::vector<std::string>& paths() const { return paths_; }
+    // The clips the set gives: a clip a page.
+    size_t clipTotal() const
+    {
+        size_t total = 0;
+        for (const HostileFile& f : set_)
+            total += size_t(f.copies);
+        return total;
+    }
     std::string input() const { return dir_.file("in"); }
     std::string target() const { return dir_.file("out/book.swf"); }
     std::string partsFolder() const { return dir_.file("out/book_files") + "/"; }
@@ -89,10 +97,12 @@ public:
                 ++next;  // may give any page (the bomb's 64 x 64 rows are whole)
                 continue;
             }
-            for (const std::vector<uint8_t>& want : ref->second) {
-                ASSERT_LT(next, pages.size()) << "pages missing from " << f.name << " on";
-                EXPECT_TRUE(pages[next] == want) << f.name << " gave another page than its whole picture";
-                ++next;
+            for (int copy = 0; copy < f.copies; ++copy) {
+                for (const std::vector<uint8_t>& want : ref->second) {
+                    ASSERT_LT(next, pages.size()) << "pages missing from " << f.name << " on";
+                    EXPECT_TRUE(pages[next] == want) << f.name << " gave another page than its whole picture";
+                    ++next;
+                }
             }
         }
         EXPECT_EQ(next, pages.size()) << "pages beyond the converted clips";
@@ -106,6 +116,14 @@ private:
     std::map<std::string, Pages> references_;
 };
 
+// A skipped picture of the set is told by its path; the checks go by the
+// clip's name.
+std::string clipNameOf(const std::string& path)
+{
+    const std::string file = path.substr(path.rfind('/') + 1);
+    return file.substr(0, file.rfind('.'));
+}
+
 class HostileEngineExport : public ::testing::TestWithParam<int> {};
 
 TEST_P(HostileEngineExport, SkipsEveryHostilePictureAndExportsTheRest)
@@ -113,8 +131,12 @@ TEST_P(HostileEngineExport, SkipsEveryHostilePictureAndExportsTheRest)
     const HostileFolder folder;
     RecordProperty("hostile_set", describe(folder.set()));
     ClipList clips;
-    addClips(clips, folder.paths());
-    ASSERT_EQ(size_t(clips.count()), folder.set().size());
+    // Through the adder, as the front ends add them: a TIFF of two pages
+    // becomes two clips.
+    int32_t maxClips = 100000;
+    ClipAdder adder(clips, maxClips, [] {});
+    adder.addBatch(folder.paths());
+    ASSERT_EQ(size_t(clips.count()), folder.clipTotal());
 
     ExportOptions options;
     options.maxPartSize = 2000;
@@ -126,10 +148,13 @@ TEST_P(HostileEngineExport, SkipsEveryHostilePictureAndExportsTheRest)
     EXPECT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     EXPECT_EQ(run.result.failure, ExportFailure::None);
     EXPECT_TRUE(isWholeMovie(folder.target()));
-    const std::set<std::string> skipped(run.listener.skipped.begin(), run.listener.skipped.end());
-    for (const std::string& name : skipped)
-        EXPECT_EQ(std::count(run.listener.skipped.begin(), run.listener.skipped.end(), name), 1) << name;
-    EXPECT_EQ(run.listener.progress.size() + skipped.size(), folder.set().size());
+    const std::set<std::string> skippedPaths(run.listener.skipped.begin(), run.listener.skipped.end());
+    for (const std::string& path : skippedPaths)
+        EXPECT_EQ(std::count(run.listener.skipped.begin(), run.listener.skipped.end(), path), 1) << path;
+    std::set<std::string> skipped;
+    for (const std::string& path : skippedPaths)
+        skipped.insert(clipNameOf(path));
+    EXPECT_EQ(run.listener.progress.size() + skipped.size(), folder.clipTotal());
     folder.verify(skipped);
 }
 
@@ -147,7 +172,7 @@ std::set<std::string> skippedNamesIn(const std::string& err)
         if (line.rfind("skipped: ", 0) != 0)
             continue;
         line.erase(0, 9);
-        names.insert(line.substr(0, line.find(": ")));
+        names.insert(clipNameOf(line.substr(0, line.find(": "))));
     }
     return names;
 }
@@ -162,7 +187,7 @@ TEST(HostileCommandLine, SkipsEveryHostilePictureWithBoundedMemory)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(isWholeMovie(folder.target()));
     const std::set<std::string> skipped = skippedNamesIn(r.err);
-    EXPECT_NE(r.err.find("done: " + std::to_string(folder.set().size() - skipped.size()) + " pages"),
+    EXPECT_NE(r.err.find("done: " + std::to_string(folder.clipTotal() - skipped.size()) + " pages"),
               std::string::npos)
         << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
     folder.verify(skipped);

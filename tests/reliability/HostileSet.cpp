@@ -92,9 +92,10 @@ std::vector<HostileFile> hostileSet(const HostileSetOptions& options)
     skipped("tiff-directory-self-loop.tif", tiffWithSelfLoopAndNoSize());
     skipped("tiff-directory-entries-65535.tif", tiffWithHugeEntryCount());
     skipped("tiff-strips-past-end.tif", tiffWithStripsPastTheEnd());
-    // The first page is whole; only the chain behind it loops.
+    // Two whole copies of the page, each directory naming the other as the
+    // next: a book of two pages, the chain's loop cut where it comes back.
     set.push_back({"tiff-directory-two-loop.tif", tiffWithTwoDirectoryLoop(),
-                   makeTiff(24, 16, scanLike(24, 16, 2)), ".tif", true});
+                   makeTiff(24, 16, scanLike(24, 16, 2)), ".tif", true, 2});
     return set;
 }
 

@@ -19,6 +19,9 @@ struct HostileFile {
     // A cut that leaves the picture whole (a GIF without its trailer) may be
     // decoded; then it must give the reference's page.
     bool maySkip = false;
+    // How often the reference's pages come: a TIFF whose directory chain
+    // holds two copies of its page is a book of two pages.
+    int copies = 1;
 };
 
 struct HostileSetOptions {

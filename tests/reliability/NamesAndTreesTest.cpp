@@ -119,7 +119,9 @@ TEST(FolderTrees, CommandLineWalkEndsOnLinkLoopsUnreadableFoldersAndDeepTrees)
         GTEST_SKIP() << "running as root and cannot drop to an unprivileged user";
     ASSERT_FALSE(r.timedOut) << "the walk did not end";
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(convertedNames(r.err), (std::vector<std::string>{"a", "b", "bottom"})) << r.err;
+    // Each folder's entries by name, a folder's pictures at its place:
+    // deep/.../bottom before sub/b.
+    EXPECT_EQ(convertedNames(r.err), (std::vector<std::string>{"a", "bottom", "b"})) << r.err;
     EXPECT_TRUE(isWholeMovie((out / "book.swf").string()));
     EXPECT_EQ(allPageStreams((out / "book_files").string() + "/").size(), 3u);
 }
@@ -140,6 +142,15 @@ std::string withoutExtension(const std::string& name)
     return name.substr(0, name.rfind('.'));
 }
 
+// A name as pagrin-cli prints it: the one control character among the odd
+// names, a tab, written out.
+std::string printed(std::string name)
+{
+    for (size_t at = name.find('\t'); at != std::string::npos; at = name.find('\t', at))
+        name.replace(at, 1, "\\x09");
+    return name;
+}
+
 class OddNames : public ::testing::Test {
 protected:
     void SetUp() override
@@ -155,11 +166,12 @@ protected:
         fs::create_directory(outFolder);
     }
 
-    std::set<std::string> expectedNames() const
+    // The clips' names, or as pagrin-cli prints them.
+    std::set<std::string> expectedNames(bool asPrinted = false) const
     {
         std::set<std::string> names;
         for (const std::string& n : oddNames())
-            names.insert(withoutExtension(n));
+            names.insert(asPrinted ? printed(withoutExtension(n)) : withoutExtension(n));
         return names;
     }
 
@@ -177,7 +189,7 @@ TEST_F(OddNames, CommandLineTakesThemFromAFolderAndAsArguments)
     ASSERT_FALSE(walked.timedOut);
     ASSERT_EQ(walked.exitCode, 0) << walked.err;
     const std::vector<std::string> names = convertedNames(walked.err);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expectedNames()) << walked.err;
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expectedNames(true)) << walked.err;
     EXPECT_EQ(names.size(), oddNames().size());
     EXPECT_TRUE(isWholeMovie(target));
     EXPECT_EQ(allPageStreams((outFolder / (base + "_files")).string() + "/").size(), oddNames().size());
@@ -194,7 +206,7 @@ TEST_F(OddNames, CommandLineTakesThemFromAFolderAndAsArguments)
     ASSERT_EQ(named.exitCode, 0) << named.err;
     std::vector<std::string> wanted;
     for (auto it = oddNames().rbegin(); it != oddNames().rend(); ++it)
-        wanted.push_back(withoutExtension(*it));
+        wanted.push_back(printed(withoutExtension(*it)));
     EXPECT_EQ(convertedNames(named.err), wanted);
 }
 

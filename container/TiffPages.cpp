@@ -1,0 +1,85 @@
+#include "container/TiffPages.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace pagrin {
+
+namespace {
+
+// libtiff's words go to the listing instead of the terminal: the first
+// error is kept, warnings are dropped.
+int keepFirstError(TIFF*, void* user, const char*, const char* format, va_list args)
+{
+    auto* error = static_cast<std::string*>(user);
+    if (error->empty()) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, args);
+        *error = text;
+    }
+    return 1;
+}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+bool isPage(TIFF* tif)
+{
+    uint32_t kind = 0;
+    if (!TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &kind))
+        return true;
+    return (kind & (FILETYPE_REDUCEDIMAGE | FILETYPE_MASK)) == 0;
+}
+
+} // namespace
+
+TiffPages listTiffPages(const std::string& path, int32_t maxPages)
+{
+    TiffPages pages;
+    std::string libraryError;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) {
+        pages.error = "out of memory";
+        return pages;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &libraryError);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+    // "m": read through the file, not a mapping of it, so a file cut short
+    // while it is listed cannot fault.
+    TIFF* tif = TIFFOpenExt(path.c_str(), "rm", options);
+    if (tif == nullptr) {
+        pages.error = libraryError.empty() ? "not a TIFF file" : libraryError;
+        TIFFOpenOptionsFree(options);
+        return pages;
+    }
+    pages.opened = true;
+    int32_t directory = 0;
+    for (;;) {
+        if (isPage(tif)) {
+            if (int32_t(pages.directories.size()) >= maxPages)
+                break;
+            pages.directories.push_back(directory);
+        }
+        libraryError.clear();
+        if (!TIFFReadDirectory(tif)) {
+            // The end of the chain, or a directory that cannot be read (a
+            // loop, damage): libtiff says which by its error.
+            if (!libraryError.empty())
+                pages.error = libraryError;
+            break;
+        }
+        if (++directory >= maxTiffDirectories) {
+            pages.error = "the TIFF has too many pages";
+            break;
+        }
+    }
+    TIFFClose(tif);
+    TIFFOpenOptionsFree(options);
+    return pages;
+}
+
+} // namespace pagrin
