@@ -216,6 +216,25 @@ TEST_F(CliTest, EachSkippedPictureIsPrintedOnce)
     }
 }
 
+TEST_F(CliTest, SkippedPicturesAreToldByTheirPlaceWithControlCharactersWrittenOut)
+{
+    // Found in a folder: the path inside it, chapters apart; two files of
+    // one name in two folders cannot be told alike.
+    picture("scans/ch1/01.bmp");
+    fs::create_directories(dir.file("scans/ch2"));
+    writeGarbage(dir.file("scans/ch1/07.png"));
+    writeGarbage(dir.file("scans/ch2/07.png"));
+    // A name that would colour the terminal and move the cursor.
+    writeGarbage(dir.file("scans/ch2/\x1b[31mred\x1b[0m\u009b.jpg"));
+    const Result r = runCli({"-o", dir.file("book.swf"), dir.file("scans")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("skipped: ch1/07.png: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipped: ch2/07.png: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipped: ch2/\\x1b[31mred\\x1b[0m\\u009b.jpg: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "no raw escape reaches the terminal";
+    EXPECT_NE(r.err.find("3 pictures skipped"), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, NamesWithDashesQuotesAndKoreanWork)
 {
     const std::string odd = picture("-첫 페이지 \"1\" 'a' & #%.bmp");

@@ -10,6 +10,7 @@
 #include "export/ClipPipeline.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <filesystem>
 #include <mutex>
@@ -207,6 +208,94 @@ TEST(PdfExport, ScannedPagesBecomePagesAndALandscapePageIsADoublePage)
         }
     }
     EXPECT_TRUE(outputs[0].files == outputs[1].files) << "the thread count changed the movies";
+}
+
+// A TIFF written the way scanners write a chapter: a page a directory,
+// here with a reduced-size copy of the first page between the pages, as
+// some writers add. Each picture is width x height of `pixels`; a picture
+// with `reduced` set is written as such a copy.
+struct TiffPicture {
+    int width;
+    int height;
+    int seed;
+    bool reduced = false;
+};
+
+void writeTiff(const std::string& path, const std::vector<TiffPicture>& pictures)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    for (const TiffPicture& picture : pictures) {
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, picture.reduced ? FILETYPE_REDUCEDIMAGE : 0);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(picture.width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(picture.height));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+        const auto pixel = scanLike(picture.width, picture.height, picture.seed);
+        std::vector<uint8_t> row(size_t(picture.width) * 3);
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const Rgb rgb = pixel(x, y);
+                row[size_t(x) * 3] = rgb.r;
+                row[size_t(x) * 3 + 1] = rgb.g;
+                row[size_t(x) * 3 + 2] = rgb.b;
+            }
+            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), uint32_t(y), 0), 1);
+        }
+        ASSERT_TRUE(TIFFWriteDirectory(tif));
+    }
+    TIFFClose(tif);
+}
+
+TEST(TiffBook, ATiffOfSeveralPagesIsABookOfItsPagesInPageOrder)
+{
+    TempFolder dir;
+    // Pages whose order by size or content would differ from page order.
+    const std::vector<TiffPicture> pages = {{300, 420, 7}, {1000, 700, 2}, {240, 330, 9}};
+    writeTiff(dir.file("스캔 묶음.tif"),
+              {pages[0], TiffPicture{75, 105, 7, true}, pages[1], pages[2]});
+    for (size_t i = 0; i < pages.size(); ++i)
+        writeTiff(dir.file("single-" + std::to_string(i) + ".tif"), {pages[i]});
+
+    ExportOptions options;
+    ClipList book;
+    ClipAdder adder(book, options.maxClipCount, nullptr);
+    std::vector<std::string> skipped;
+    adder.setSkipSink([&](const std::string& name, const std::string&) { skipped.push_back(name); });
+    int32_t position = -1;
+    adder.addDroppedPath(dir.file("스캔 묶음.tif"), position);
+    ASSERT_EQ(book.count(), 3);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(book.clipAt(0)->name, "스캔 묶음.tif / 1");
+    EXPECT_EQ(book.clipAt(2)->name, "스캔 묶음.tif / 3");
+    EXPECT_EQ(book.clipAt(1)->tiffDirectory, 2) << "the reduced copy is no page";
+    // Sorting keeps the pages in their order.
+    book.sortByName(NumberOrder::ByValue);
+    EXPECT_EQ(book.clipAt(2)->pageNumber, 3);
+
+    ClipList singles;
+    ClipAdder singleAdder(singles, options.maxClipCount, nullptr);
+    singleAdder.addBatch({dir.file("single-0.tif"), dir.file("single-1.tif"), dir.file("single-2.tif")});
+    ASSERT_EQ(singles.count(), 3);
+    EXPECT_EQ(singles.clipAt(0)->source, ClipSource::File) << "a TIFF of one page stays a picture";
+
+    std::vector<std::vector<uint8_t>> outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = dir.file("out-" + std::to_string(i));
+        fs::create_directories(folder);
+        ExportRun run;
+        runExport(run, i == 0 ? book : singles, folder + "/book.swf", options, 2);
+        ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
+        EXPECT_TRUE(run.listener.skipped.empty());
+        EXPECT_EQ(run.job.pageTotal.load(), 4) << "the double page is cut";
+        for (int n = 1; n <= run.job.partCount.load(); ++n)
+            outputs[i].push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
+    }
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "the book's pages are those of the same pictures alone";
 }
 
 TEST(PdfExport, ResolutionIsTwiceTheShownWidthWithinTheLimits)
