@@ -20,11 +20,14 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QPixmap>
 #include <QSplitter>
 #include <QThread>
 
 #include <atomic>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -262,6 +265,36 @@ TEST_F(PreviewTest, APictureTheExportLeavesOutShowsTheExportsReason)
     EXPECT_TRUE(pane().messageText().contains(ExportMessages::skipReason(exported.reason)))
         << pane().messageText().toStdString();
     EXPECT_TRUE(pane().pageViews().empty());
+}
+
+TEST_F(PreviewTest, AKoreanComicArchiveDroppedShowsItsPagesWhateverTheLocale)
+{
+    // Info-ZIP's zip, as a Linux user makes a CBZ of a folder of Korean names.
+    const std::filesystem::path book = folder.path() / "단편집";
+    std::filesystem::create_directories(book);
+    for (int i = 1; i <= 3; ++i)
+        writeBmp((book / ("페이지" + std::to_string(i) + ".bmp")).string(), 120, 160, scanLike(120, 160, i));
+    const std::string cbz = folder.file("단편집.cbz");
+    const std::string command =
+        "cd '" + folder.path().string() + "' && zip -q -r '" + cbz + "' 단편집 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "zip is installed with the project";
+
+    // The window's locale is the user's, which may be one without UTF-8:
+    // the names come out whole all the same.
+    const std::string before = setlocale(LC_CTYPE, nullptr);
+    setlocale(LC_CTYPE, "C");
+    openWindow();
+    std::unique_ptr<QMimeData> data(fileDrop({QString::fromStdString(cbz)}));
+    EXPECT_TRUE(dragAndDrop(frame->clipList()->viewport(), QPoint(10, 10), data.get()));
+    setlocale(LC_CTYPE, before.c_str());
+    ASSERT_EQ(clips().count(), 3);
+    EXPECT_EQ(clips().clipAt(0)->name, "단편집.cbz / 페이지1");
+    EXPECT_EQ(clips().clipAt(2)->entryPath, "단편집/페이지3.bmp");
+
+    select(1);
+    ASSERT_TRUE(waitForShown(1));
+    ASSERT_TRUE(pane().shownPreview()->usable) << pane().messageText().toStdString();
+    EXPECT_EQ(pane().pageViews().size(), 1u);
 }
 
 TEST_F(PreviewTest, NothingSelectedShowsNoPages)
