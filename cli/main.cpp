@@ -111,6 +111,14 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
                          std::error_code(errno, std::system_category()).message().c_str());
             continue;
         }
+        if (!S_ISDIR(status.st_mode) && !ClipAdder::isBookPath(input) && !Clip(input).isValid()) {
+            // Named on purpose, so worth a word, unlike the other files a
+            // folder holds.
+            ++skippedWhileAdding;
+            std::fprintf(stderr, "pagrin-cli: cannot use %s: not a picture, a folder or a book\n",
+                         printableText(input).c_str());
+            continue;
+        }
         adder.addDroppedPath(input, insertPos);
     }
     if (cli.sort)
