@@ -6,7 +6,7 @@
 
 #include "app/MessageBox.h"
 #include "export/ExportResult.h"
-#include "export/SkipReason.h"
+#include "core/SkipReason.h"
 
 #include <QCoreApplication>
 #include <QString>

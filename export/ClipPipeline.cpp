@@ -25,7 +25,7 @@ PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
 {
     if (!pages_->preparePages(path, static_cast<ImageFormat>(format), options)) {
         PreparedClip clip;
-        clip.reason = skipReasonFor(path, pages_->lastError());
+        clip.reason = pages_->lastFailure();
         return clip;
     }
     return collect();
@@ -67,7 +67,7 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
             std::vector<uint8_t>().swap(entry_);
     } else if (book.source == ClipSource::TiffPage) {
         if (!pages_->prepareTiffPage(book.path, book.tiffDirectory, options)) {
-            clip.reason = skipReasonFor(book.path, pages_->lastError());
+            clip.reason = pages_->lastFailure();
             return clip;
         }
         prepared = true;
@@ -81,7 +81,7 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
         prepared = pages_->preparePages(rows, options);
     }
     if (!prepared) {
-        clip.reason = bookSkipReason(SkipKind::NotAPicture, pages_->lastError());
+        clip.reason = pages_->lastFailure();
         return clip;
     }
     return collect();

@@ -4,7 +4,7 @@
 // come out the same whatever the number of threads.
 
 #include "core/ExportOptions.h"
-#include "export/SkipReason.h"
+#include "core/SkipReason.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include "core/ExportOptions.h"
 #include "export/ExportResult.h"
-#include "export/SkipReason.h"
+#include "core/SkipReason.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,12 @@
 #include "image/PagePreparer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -20,31 +23,73 @@ constexpr size_t keptFileBytes = size_t(64) << 20;
 
 bool PagePreparer::fail(std::string reason)
 {
-    lastError_ = std::move(reason);
+    return fail(SkipKind::NotAPicture, std::move(reason));
+}
+
+bool PagePreparer::fail(SkipKind kind, std::string reason, std::error_code error)
+{
+    failure_ = SkipReason{kind, std::move(reason), error};
     pageCount_ = 0;
     layout_ = PageLayout{};
     return false;
 }
 
+bool PagePreparer::outOfMemory()
+{
+    return fail(SkipKind::OutOfMemory, "out of memory");
+}
+
+bool PagePreparer::failPages(std::string reason)
+{
+    return allocationFailed_ ? outOfMemory() : fail(std::move(reason));
+}
+
+namespace {
+
+std::error_code lastSystemError()
+{
+    return std::error_code(errno, std::system_category());
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
 bool PagePreparer::readFile(const std::string& path)
 {
-    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return fail("cannot open the file");
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(p, ec);
-    if (ec)
-        return fail("cannot open the file");
-    if (size > maxPictureFileBytes)
-        return fail("the file is too large");
+    const FileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        return fail(SkipKind::CannotRead, "cannot open the file", lastSystemError());
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        return fail(SkipKind::CannotRead, "cannot open the file", lastSystemError());
+    if (S_ISDIR(status.st_mode))
+        return fail(SkipKind::CannotRead, "cannot open the file", std::make_error_code(std::errc::is_a_directory));
+    if (uint64_t(status.st_size) > maxPictureFileBytes)
+        return fail(SkipKind::TooLarge, "the file is too large");
     try {
-        file_.resize(size_t(size));
+        file_.resize(size_t(status.st_size));
     } catch (const std::exception&) {
-        return fail("out of memory");
+        return outOfMemory();
     }
-    if (size > 0 && !in.read(reinterpret_cast<char*>(file_.data()), std::streamsize(size)))
-        return fail("cannot read the file");
+    size_t done = 0;
+    while (done < file_.size()) {
+        const ssize_t got = ::read(file.fd, file_.data() + done, file_.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(SkipKind::CannotRead, "cannot read the file", lastSystemError());
+        if (got == 0)
+            return fail(SkipKind::CannotRead, "cannot read the file", std::make_error_code(std::errc::io_error));
+        done += size_t(got);
+    }
     return true;
 }
 
@@ -87,7 +132,8 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
 {
     pageCount_ = 0;
     layout_ = PageLayout{};
-    lastError_.clear();
+    failure_ = SkipReason{};
+    allocationFailed_ = false;
     // The clip's format first, then every other decoder in detection order,
     // as decodePicture() does: the first that reads the picture whole makes
     // the pages.
@@ -110,7 +156,7 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
             if (outcome == Outcome::Made)
                 done(layout);
             else if (outcome == Outcome::Failed)
-                fail(error);
+                failPages(std::move(error));
         }
         if (outcome == Outcome::NotDecoded && decoder == typed)
             typedError = std::string(typed->name()) + ": " + error;
@@ -135,7 +181,8 @@ bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
 {
     pageCount_ = 0;
     layout_ = PageLayout{};
-    lastError_.clear();
+    failure_ = SkipReason{};
+    allocationFailed_ = false;
     if (int64_t(rows.width()) * rows.height() > maxPixels_)
         return fail("the picture has too many pixels");
     std::string error;
@@ -143,7 +190,7 @@ bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
     if (!planPages(rows.width(), rows.height(), options, layout, error))
         return fail(std::move(error));
     if (makePages(rows, layout, error) != Outcome::Made)
-        return fail(std::move(error));
+        return failPages(std::move(error));
     return done(layout);
 }
 
@@ -158,7 +205,7 @@ bool PagePreparer::prepareFromWholePicture(const uint8_t* data, size_t size, Ima
         return fail(std::move(error));
     PictureRows rows(store_);
     if (makePages(rows, layout, error) != Outcome::Made)
-        return fail(std::move(error));
+        return failPages(std::move(error));
     return done(layout);
 }
 
@@ -169,6 +216,7 @@ PagePreparer::Outcome PagePreparer::makePages(RowSource& rows, const PageLayout&
         outcome = pagesFromRows(rows, layout, error);
     } catch (const std::bad_alloc&) {
         error = "out of memory";
+        allocationFailed_ = true;
     }
     if (outcome != Outcome::Made) {
         for (PageJpegWriter& writer : writers_)
@@ -193,12 +241,10 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
         jpegs_[i].clear();
         if (!writers_[i].start(bw, bh, jpegs_[i], &error))
             return encodeFailed(error);
-        if (keepPageImages_ && !pages_[i].reset(bw, bh)) {
+        if ((keepPageImages_ && !pages_[i].reset(bw, bh))
+            || (layout.resample && !resamplers_[i].plan(layout.pages[i].width, h, W, H))) {
             error = "out of memory";
-            return Outcome::Failed;
-        }
-        if (layout.resample && !resamplers_[i].plan(layout.pages[i].width, h, W, H)) {
-            error = "out of memory";
+            allocationFailed_ = true;
             return Outcome::Failed;
         }
     }
@@ -254,7 +300,7 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
 bool PagePreparer::encodePage(int i, std::vector<uint8_t>& out)
 {
     if (i < 0 || i >= pageCount_) {
-        lastError_ = "no such page";
+        failure_ = SkipReason{SkipKind::NotAPicture, "no such page", {}};
         return false;
     }
     out.insert(out.end(), jpegs_[i].begin(), jpegs_[i].end());

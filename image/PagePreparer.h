@@ -12,6 +12,7 @@
 
 #include "core/ExportOptions.h"
 #include "core/ImageFormat.h"
+#include "core/SkipReason.h"
 #include "image/PageImage.h"
 #include "image/PageJpeg.h"
 #include "image/PageLayout.h"
@@ -33,7 +34,7 @@ public:
     // Prepares the pages of the picture at path (UTF-8), decoded as format
     // first and by detection from the content when that fails. Returns false
     // when the picture cannot be read or its pages cannot be made (see
-    // planPages) or encoded; lastError() then says why, and there are no
+    // planPages) or encoded; lastFailure() then says why, and there are no
     // pages.
     bool preparePages(const std::string& path, ImageFormat format, const ExportOptions& options);
     // The same for a picture already in memory.
@@ -48,7 +49,10 @@ public:
     // W and H: the rectangle each page is shown in.
     int32_t displayWidth() const { return layout_.displayWidth; }
     int32_t displayHeight() const { return layout_.displayHeight; }
-    const std::string& lastError() const { return lastError_; }
+    // Why the last preparation failed: its kind, and the library's or the
+    // system's words.
+    const SkipReason& lastFailure() const { return failure_; }
+    const std::string& lastError() const { return failure_.detail; }
 
     // Page i (0 <= i < pageCount()), in the order the pages are shown, as
     // an abbreviated JPEG stream (see PageJpeg.h).
@@ -73,7 +77,12 @@ private:
         Failed,      // the pages cannot be made from this picture at all
     };
 
-    bool fail(std::string reason);
+    bool fail(std::string reason);  // a picture whose pages cannot be made
+    bool fail(SkipKind kind, std::string reason, std::error_code error = {});
+    bool outOfMemory();
+    // The pages could not be made: out of memory when an allocation failed
+    // on the way, else for the reason given.
+    bool failPages(std::string reason);
     bool readFile(const std::string& path);
     bool prepareFromWholePicture(const uint8_t* data, size_t size, ImageFormat format, const ExportOptions& options);
     Outcome makePages(RowSource& rows, const PageLayout& layout, std::string& error);
@@ -92,7 +101,8 @@ private:
     PageLayout layout_;
     int pageCount_ = 0;
     int64_t maxPixels_ = maxDecodePixels;
-    std::string lastError_;
+    SkipReason failure_;
+    bool allocationFailed_ = false;  // the pages in hand ran out of memory
 };
 
 } // namespace pagrin

@@ -1,7 +1,8 @@
 #pragma once
-// Why a clip's picture could not be used. The engine says what kind of
-// trouble it was and hands on the library's or the system's own words; each
-// front end makes its own sentence of them.
+// Why a clip's picture could not be used. Where the trouble is met (the page
+// preparer, the readers of books) it is told by its kind, with the
+// library's or the system's own words beside it; the value goes unchanged to
+// the front ends, each of which makes its own sentence of it.
 
 #include <string>
 #include <system_error>
@@ -22,11 +23,5 @@ struct SkipReason {
 
     friend bool operator==(const SkipReason&, const SkipReason&) = default;
 };
-
-// The reason for a picture at `path` that the page preparer refused with
-// `preparerError`: the file is looked at again, so that a file the system
-// will not give out is told apart, with the system's reason, from one whose
-// contents are wrong.
-SkipReason skipReasonFor(const std::string& path, std::string preparerError);
 
 } // namespace pagrin
