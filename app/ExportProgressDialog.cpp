@@ -61,7 +61,7 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
     case ExportStatus::Done:
         if (summary)
             *summary = {QString::fromStdString(indexMoviePath(job)), QString::fromStdString(job.folder),
-                        job.pageTotal.load(), job.partCount.load()};
+                        result.pageCount, result.partCount};
         if (!dialog.skippedPictures().empty())
             showWarning(owner, ExportMessages::skipped(dialog.skippedPictures()));
         return true;
@@ -148,14 +148,10 @@ void ExportProgressDialog::onWorkerEnded()
     QDialog::done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void ExportProgressDialog::clipConverted(const std::string& name)
+void ExportProgressDialog::clipConverted(int32_t index, int32_t, const std::string& name)
 {
-    // The worker has set currentClip just before this call and goes on at
-    // once: the number travels with the name.
-    const int current = job_ ? job_->currentClip.load() : 0;
     const QString text = QString::fromStdString(name);
-    QMetaObject::invokeMethod(this, [this, current, text] { onProgress(current, text); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, index, text] { onProgress(index, text); }, Qt::QueuedConnection);
 }
 
 void ExportProgressDialog::clipSkipped(int32_t, const std::string& name, const SkipReason& reason)

@@ -68,7 +68,7 @@ public:
     const std::vector<SkippedPicture>& skippedPictures() const { return skipped_; }
 
     // ExportListener: called on the export's thread, handed on to this one.
-    void clipConverted(const std::string& name) override;
+    void clipConverted(int32_t index, int32_t partNumber, const std::string& name) override;
     void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override;
 
 public slots:

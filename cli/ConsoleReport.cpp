@@ -93,26 +93,25 @@ ConsoleReport::ConsoleReport(ExportJob& job, std::FILE* out, bool terminal, bool
 {
 }
 
-void ConsoleReport::clipConverted(const std::string& name)
+void ConsoleReport::clipConverted(int32_t index, int32_t partNumber, const std::string& name)
 {
     std::lock_guard lock(mutex_);
     if (quiet_)
         return;
-    const int32_t done = job_.currentClip.load() + 1;
+    const int32_t done = index + 1;
     const int32_t total = std::max(job_.clipCount, 1);
     if (terminal_) {
-        drawBar(name);
+        drawBar(done, name);
     } else {
         std::fprintf(out_, "clip %d of %d: %s (%d%%, part %d)\n", done, job_.clipCount,
-                     printableText(name).c_str(), done * 100 / total, job_.partCount.load());
+                     printableText(name).c_str(), done * 100 / total, partNumber);
         std::fflush(out_);
     }
 }
 
-void ConsoleReport::drawBar(const std::string& name)
+void ConsoleReport::drawBar(int32_t done, const std::string& name)
 {
     constexpr int width = 24;
-    const int32_t done = job_.currentClip.load() + 1;
     const int32_t total = std::max(job_.clipCount, 1);
     const int filled = static_cast<int>(int64_t(done) * width / total);
     std::string bar(filled, '#');
@@ -147,7 +146,6 @@ void ConsoleReport::clipSkipped(int32_t, const std::string& name, const SkipReas
     // Printed once, as it is met, in every mode: the bar's line is ended
     // first, and the bar comes back with the next clip.
     std::lock_guard lock(mutex_);
-    ++skippedCount_;
     endBarLine();
     std::fprintf(out_, "skipped: %s: %s\n", printableText(name).c_str(),
                  printableText(skipReasonText(reason)).c_str());
@@ -175,8 +173,8 @@ void ConsoleReport::printEnd(const ExportResult& result)
                           : result.status == ExportStatus::Cancelled ? "cancelled"
                                                                      : "failed";
         std::fprintf(out_, "%s: %d pages in %d part movies, %llu bytes of parts, %d pictures skipped, %.1f s\n",
-                     how, job_.pageTotal.load(), partsWritten_, static_cast<unsigned long long>(bytesWritten_),
-                     skippedCount_, seconds);
+                     how, result.pageCount, partsWritten_, static_cast<unsigned long long>(bytesWritten_),
+                     result.skippedCount + earlierSkips_, seconds);
     }
     if (result.status == ExportStatus::Failed)
         std::fprintf(out_, "pagrin-cli: %s\n", failureText(result).c_str());

@@ -31,20 +31,20 @@ class ConsoleReport : public ExportListener {
 public:
     ConsoleReport(ExportJob& job, std::FILE* out, bool terminal, bool quiet);
 
-    void clipConverted(const std::string& name) override;
+    void clipConverted(int32_t index, int32_t partNumber, const std::string& name) override;
     void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override;
     void partWritten(int32_t number, const std::string& path, uint64_t bytes) override;
 
     // Pictures skipped before the export began (what a book could not give
     // as it was added): counted in the summary with the export's own.
-    void countEarlierSkips(int32_t count) { skippedCount_ += count; }
+    void countEarlierSkips(int32_t count) { earlierSkips_ += count; }
 
     // The lines printed after the job: pages, parts, bytes, skipped pictures,
     // time (not with --quiet), then the failure's reason.
     void printEnd(const ExportResult& result);
 
 private:
-    void drawBar(const std::string& name);
+    void drawBar(int32_t done, const std::string& name);
     void endBarLine();
 
     ExportJob& job_;
@@ -53,7 +53,7 @@ private:
     bool quiet_;
     bool barShown_ = false;
     std::mutex mutex_;
-    int32_t skippedCount_ = 0;
+    int32_t earlierSkips_ = 0;
     int32_t partsWritten_ = 0;
     uint64_t bytesWritten_ = 0;
     std::chrono::steady_clock::time_point start_;

@@ -32,14 +32,18 @@ bool splitTargetPath(const std::string& path, std::string& folder, std::string& 
 
 ExportResult exportMovies(ExportJob& job)
 {
-    ExportResult parts = buildPartMovies(job);
+    const ExportResult parts = buildPartMovies(job);
     if (!parts.ok())
         return parts;
-    // Part 1 is written even then (the template alone), as it always was;
-    // an index for no pages would show nothing.
-    if (job.partCount.load() < 1)
-        return ExportResult::failed(ExportFailure::NoPages, indexMoviePath(job));
-    return buildIndexMovie(indexMoviePath(job), partFolderUrlFor(job), job.partCount.load());
+    // Part 1 is written even then (the template alone); an index for no
+    // pages would show nothing.
+    ExportResult result = parts.partCount < 1 ? ExportResult::failed(ExportFailure::NoPages, indexMoviePath(job))
+                                              : buildIndexMovie(indexMoviePath(job), partFolderUrlFor(job),
+                                                                parts.partCount);
+    result.pageCount = parts.pageCount;
+    result.partCount = parts.partCount;
+    result.skippedCount = parts.skippedCount;
+    return result;
 }
 
 } // namespace pagrin

@@ -24,10 +24,10 @@ class ExportListener {
 public:
     virtual ~ExportListener() = default;
 
-    // Clip `job.currentClip` was converted; `job.partCount` is the part that
-    // holds it. `name` belongs to the clip and stays valid for the whole job.
-    // Exactly one call per converted clip, in list order.
-    virtual void clipConverted(const std::string& name) = 0;
+    // The clip at `index` was converted into part `partNumber`. `name`
+    // belongs to the clip and stays valid for the whole job. Exactly one call
+    // per converted clip, in list order.
+    virtual void clipConverted(int32_t index, int32_t partNumber, const std::string& name) = 0;
 
     // A clip whose picture could not be used, once per clip, in list order.
     // Unreadable pictures are normal input and do not stop the export.
@@ -45,15 +45,12 @@ struct ExportJob {
     std::atomic<bool> cancelRequested{false};
     ExportListener* listener = nullptr;   // receives progress; never null while the job runs
     const ClipList* clips = nullptr;     // read only while the job runs
-    std::atomic<int32_t> currentClip{0};  // index of the clip converted last
     int32_t clipCount = 0;                // clips in the list when the job was made
     std::string baseName;                 // chosen file name without its last extension
     std::string folder;                   // folder of the chosen file, ending with '/'
-    std::atomic<int32_t> partCount{0};    // number of the part being filled
 
     ExportOptions options;                // the settings in force for this export
     std::string partFolderUrl;            // empty: "file://Clix Comics/<baseName>_files/"
-    std::atomic<int32_t> pageTotal{0};    // pages put into part movies so far
     int32_t workerThreads = 0;            // threads preparing pages; 0: one per core
 };
 
@@ -77,7 +74,7 @@ bool splitTargetPath(const std::string& path, std::string& folder, std::string& 
 // after the last clip no longer stops it.
 ExportResult exportMovies(ExportJob& job);
 
-// Writes every part movie: done, cancelled, or what failed.
+// Writes every part movie: done, cancelled, or what failed, with the totals.
 ExportResult buildPartMovies(ExportJob& job);
 
 // Writes the index movie for `totalParts` parts found at `partFolderUrl`.

@@ -32,6 +32,13 @@ struct ExportResult {
     TemplateId templateId = TemplateId::Index;
     std::error_code error;  // the system's reason, when it gave one
 
+    // What the export made, however it ended: the pages put into part
+    // movies, the parts that hold them (those the index movie counts), and
+    // the pictures skipped.
+    int32_t pageCount = 0;
+    int32_t partCount = 0;
+    int32_t skippedCount = 0;
+
     bool ok() const { return status == ExportStatus::Done; }
 
     static ExportResult done() { return {}; }

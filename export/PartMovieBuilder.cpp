@@ -134,14 +134,26 @@ ExportResult buildPartMovies(ExportJob& job)
         return saved;
     };
 
+    int32_t pageCount = 0;
+    int32_t filledParts = 0;  // the number of the part that holds the last page
+    int32_t skippedCount = 0;
+    const auto withTotals = [&](ExportResult result) {
+        result.pageCount = pageCount;
+        result.partCount = filledParts;
+        result.skippedCount = skippedCount;
+        return result;
+    };
+
     const int32_t clipCount = job.clipCount;
     ClipPipeline pipeline(*job.clips, clipCount, job.options, job.workerThreads);
     for (int32_t i = 0; i < clipCount; ++i) {
         const Clip* clip = job.clips->clipAt(i);
         PreparedClip prepared = pipeline.take(i);
         if (!prepared.usable) {
-            if (clip)
+            if (clip) {
+                ++skippedCount;
                 job.listener->clipSkipped(i, clipPlace(*clip), prepared.reason);
+            }
             continue;
         }
 
@@ -150,31 +162,30 @@ ExportResult buildPartMovies(ExportJob& job)
         if (!part->hasRoomFor(prepared)) {
             if (ExportResult closed = nextPart(); !closed.ok()) {
                 pipeline.stop();
-                return closed;
+                return withTotals(closed);
             }
         }
-        job.pageTotal.fetch_add(static_cast<int32_t>(prepared.pages.size()));
+        pageCount += static_cast<int32_t>(prepared.pages.size());
         part->addClip(std::move(prepared));
 
         if (part->jpegBytes() >= uint64_t(std::max(job.options.maxPartSize, 0))
             && i + 1 < clipCount) {
             if (ExportResult closed = nextPart(); !closed.ok()) {
                 pipeline.stop();
-                return closed;
+                return withTotals(closed);
             }
         }
 
         if (job.cancelRequested.load()) {
             pipeline.stop();
-            return ExportResult::cancelled();
+            return withTotals(ExportResult::cancelled());
         }
 
-        job.currentClip.store(i);
-        job.partCount.store(partNumber);
-        job.listener->clipConverted(clip->name);
+        filledParts = partNumber;
+        job.listener->clipConverted(i, partNumber, clip->name);
     }
 
-    return savePart(*part);
+    return withTotals(savePart(*part));
 }
 
 } // namespace pagrin

@@ -71,10 +71,10 @@ Output exportBook(const std::string& input, const std::string& folder, int32_t t
     Output output;
     EXPECT_TRUE(run.result.ok()) << input << " " << ::testing::PrintToString(run.result);
     output.files.push_back(readBytes(folder + "/book.swf"));
-    for (int n = 1; n <= run.job.partCount.load(); ++n)
+    for (int n = 1; n <= run.result.partCount; ++n)
         output.files.push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
     output.skipped = run.listener.skipped;
-    output.pages = run.job.pageTotal.load();
+    output.pages = run.result.pageCount;
     return output;
 }
 
@@ -179,9 +179,9 @@ TEST(PdfExport, ScannedPagesBecomePagesAndALandscapePageIsADoublePage)
         runExport(run, clips, folder + "/book.swf", options, threads);
         ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
         EXPECT_TRUE(run.listener.skipped.empty());
-        EXPECT_EQ(run.job.pageTotal.load(), 4);
+        EXPECT_EQ(run.result.pageCount, 4);
         Output& output = outputs[threads == 1 ? 0 : 1];
-        for (int n = 1; n <= run.job.partCount.load(); ++n)
+        for (int n = 1; n <= run.result.partCount; ++n)
             output.files.push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
 
         if (threads != 1)
@@ -291,8 +291,8 @@ TEST(TiffBook, ATiffOfSeveralPagesIsABookOfItsPagesInPageOrder)
         runExport(run, i == 0 ? book : singles, folder + "/book.swf", options, 2);
         ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
         EXPECT_TRUE(run.listener.skipped.empty());
-        EXPECT_EQ(run.job.pageTotal.load(), 4) << "the double page is cut";
-        for (int n = 1; n <= run.job.partCount.load(); ++n)
+        EXPECT_EQ(run.result.pageCount, 4) << "the double page is cut";
+        for (int n = 1; n <= run.result.partCount; ++n)
             outputs[i].push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
     }
     EXPECT_TRUE(outputs[0] == outputs[1]) << "the book's pages are those of the same pictures alone";

@@ -21,16 +21,16 @@ void PrintTo(const ExportResult& result, std::ostream* out)
 
 namespace pagrin::test {
 
-void RecordingListener::clipConverted(const std::string& name)
+void RecordingListener::clipConverted(int32_t index, int32_t partNumber, const std::string& name)
 {
     std::function<void(int32_t)> hook;
     {
         std::lock_guard lock(mutex);
-        progress.push_back({name, job_.currentClip.load(), job_.partCount.load()});
+        progress.push_back({name, index, partNumber});
         hook = onProgress;
     }
     if (hook)
-        hook(job_.currentClip.load());
+        hook(index);
 }
 
 void RecordingListener::clipSkipped(int32_t, const std::string& name, const SkipReason& reason)

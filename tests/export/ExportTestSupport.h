@@ -28,7 +28,7 @@ class RecordingListener : public ExportListener {
 public:
     explicit RecordingListener(ExportJob& job) : job_(job) {}
 
-    void clipConverted(const std::string& name) override;
+    void clipConverted(int32_t index, int32_t partNumber, const std::string& name) override;
     void clipSkipped(int32_t index, const std::string& name, const SkipReason& reason) override;
 
     struct Progress {

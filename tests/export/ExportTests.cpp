@@ -83,7 +83,7 @@ TEST_F(ExportTest, OneClipGivesOnePartWithOnePageFrameAndAnIndex)
     EXPECT_EQ(run.listener.progress[0].name, "p1");
     EXPECT_EQ(run.listener.progress[0].currentClip, 0);
     EXPECT_EQ(run.listener.progress[0].partCount, 1);
-    EXPECT_EQ(run.job.partCount.load(), 1);
+    EXPECT_EQ(run.result.partCount, 1);
     EXPECT_NE(run.result.status, ExportStatus::Cancelled);
 
     SwfFile part = readMovie(partPath(1));
@@ -157,7 +157,7 @@ TEST_F(ExportTest, PartSizeOfOneGivesOnePartPerClipAndCutPicturesStayWhole)
     ExportRun run;
     runExport(run, clips, target(), options);
     ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
-    EXPECT_EQ(run.job.partCount.load(), 3);
+    EXPECT_EQ(run.result.partCount, 3);
     ASSERT_EQ(run.listener.progress.size(), 3u);
     EXPECT_EQ(run.listener.progress[0].partCount, 2);  // clip 0 closed part 1
     EXPECT_EQ(run.listener.progress[2].partCount, 3);  // the last clip never closes early
@@ -188,7 +188,7 @@ TEST_F(ExportTest, NoReadablePictureWritesPartOneWithTheTemplateOnlyAndFails)
     EXPECT_EQ(run.result.failure, ExportFailure::NoPages);
     EXPECT_TRUE(run.listener.progress.empty());
     EXPECT_EQ(run.listener.skipped.size(), 2u);
-    EXPECT_EQ(run.job.partCount.load(), 0);
+    EXPECT_EQ(run.result.partCount, 0);
     SwfFile part = readMovie(partPath(1));
     EXPECT_EQ(part.tags.size(), partTemplateTags + 1);
     EXPECT_EQ(part.frameCount, 1);
@@ -260,7 +260,7 @@ TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)
     ExportRun run;
     runExport(run, clips, target());
     ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
-    EXPECT_EQ(run.job.partCount.load(), 1);
+    EXPECT_EQ(run.result.partCount, 1);
     EXPECT_EQ(pageStreams(readMovie(partPath(1))).size(), 3u);
     EXPECT_TRUE(fs::exists(partPath(2)));
     EXPECT_EQ(readBytes(partPath(3)), oldThird);
@@ -286,7 +286,7 @@ TEST_F(ExportTest, CancelTakesEffectAfterTheClipInHand)
 
     EXPECT_EQ(run.result.status, ExportStatus::Cancelled);
     EXPECT_EQ(run.listener.progress.size(), 2u);
-    EXPECT_EQ(run.job.currentClip.load(), 1);
+    EXPECT_EQ(run.listener.progress.back().currentClip, 1);
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(pageStreams(readMovie(partPath(n))).size(), 1u);
     EXPECT_FALSE(fs::exists(partPath(4)));
@@ -627,7 +627,7 @@ TEST_F(ExportTest, OutputIsTheSameForEveryThreadCount)
         ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result) << threads;
         ASSERT_EQ(run.listener.progress.size(), 7u);
         std::vector<std::vector<uint8_t>> files = {readBytes(folder + "/book.swf")};
-        for (int n = 1; n <= run.job.partCount.load(); ++n)
+        for (int n = 1; n <= run.result.partCount; ++n)
             files.push_back(readBytes(folder + "/book_files/" + std::to_string(n) + ".swf"));
         outputs.push_back(files);
     }

@@ -79,9 +79,7 @@ public:
     {
         for (int i = 0; i < job.clipCount; ++i) {
             steps.pass();
-            job.currentClip = i;
-            job.partCount = 1;
-            job.listener->clipConverted(job.clips->clipAt(i)->name);
+            job.listener->clipConverted(i, 1, job.clips->clipAt(i)->name);
             converted = i + 1;
             if (job.cancelRequested.load()) {
                 sawCancel = true;

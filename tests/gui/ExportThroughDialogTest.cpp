@@ -52,9 +52,9 @@ public:
     {
     }
 
-    void clipConverted(const std::string& name) override
+    void clipConverted(int32_t index, int32_t partNumber, const std::string& name) override
     {
-        dialog_.clipConverted(name);
+        dialog_.clipConverted(index, partNumber, name);
         if (++converted_ == 1)
             release_.wait();
     }
@@ -124,7 +124,7 @@ TEST_F(ExportThroughDialogTest, WritesTheIndexAndPartMoviesAndShowsTheLastClip)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << movie;
         EXPECT_EQ(file.read(3), QByteArray("FWS")) << movie;
     }
-    EXPECT_EQ(job.partCount.load(), 1);
+    EXPECT_EQ(dialog.exportResult().partCount, 1);
     EXPECT_TRUE(warnings.texts().isEmpty());
 }
 

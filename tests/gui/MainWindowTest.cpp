@@ -400,9 +400,11 @@ TEST_F(MainWindowTest, AfterAnExportTheStatusBarTellsWhereTheBookWentWithAButton
 {
     bool succeed = true;
     ExportProgressDialog::setWorkerFunction([&](ExportJob& job) {
-        job.pageTotal = 7;
-        job.partCount = 2;
-        return succeed ? ExportResult::done() : ExportResult::failed(ExportFailure::IndexMovie, job.folder + "vol.1.swf");
+        ExportResult result = succeed ? ExportResult::done()
+                                      : ExportResult::failed(ExportFailure::IndexMovie, job.folder + "vol.1.swf");
+        result.pageCount = 7;
+        result.partCount = 2;
+        return result;
     });
     QList<QUrl> opened;
     bool opens = true;

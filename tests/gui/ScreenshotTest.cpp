@@ -129,8 +129,7 @@ TEST_F(Screenshots, ExportDialog)
     std::shared_future<void> release = released.get_future().share();
     ExportProgressDialog::setWorkerFunction([release](ExportJob& j) {
         for (int i = 0; i < 5; ++i) {
-            j.currentClip = i;
-            j.listener->clipConverted(j.clips->clipAt(i)->name);
+            j.listener->clipConverted(i, 1, j.clips->clipAt(i)->name);
         }
         release.wait();
         return ExportResult::cancelled();

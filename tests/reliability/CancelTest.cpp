@@ -27,10 +27,10 @@ public:
     int cancelAfterProgress = -1;  // index of the clip converted last
     int cancelAfterPart = -1;      // number of the part written last
 
-    void clipConverted(const std::string& name) override
+    void clipConverted(int32_t index, int32_t partNumber, const std::string& name) override
     {
-        RecordingListener::clipConverted(name);
-        if (job_.currentClip.load() == cancelAfterProgress)
+        RecordingListener::clipConverted(index, partNumber, name);
+        if (index == cancelAfterProgress)
             job_.cancelRequested.store(true);
     }
     void partWritten(int32_t number, const std::string& path, uint64_t bytes) override
@@ -177,7 +177,7 @@ TEST_P(CancelTest, AtEveryClipBoundaryStopsAtTheNextClipWithWholePartsAndNoIndex
         const int32_t next = converted[p + 1].currentClip;
         EXPECT_EQ(r.result.status, ExportStatus::Cancelled);
         EXPECT_EQ(r.listener.progress.size(), p + 1);
-        EXPECT_EQ(r.job.currentClip.load(), k);
+        EXPECT_EQ(r.listener.progress.back().currentClip, k);
         EXPECT_EQ(parts, size_t(referencePartCountAt(next) - 1));
         EXPECT_FALSE(fs::exists(dir.file(base + ".swf"))) << "no index movie after a cancel";
     }

@@ -182,7 +182,7 @@ TEST_F(DiskFullTest, IndexMovieThatFindsNoRoomFailsAndKeepsAllTheParts)
     EXPECT_EQ(run.result.failure, ExportFailure::IndexMovie);
     EXPECT_EQ(run.result.path, target);
     EXPECT_EQ(run.result.error, std::errc::no_space_on_device) << run.result.error.message();
-    EXPECT_EQ(run.job.partCount.load(), 5);
+    EXPECT_EQ(run.result.partCount, 5);
     EXPECT_EQ(checkParts(disk.path() + "/book_files/"), 5u) << "all part movies stay";
     EXPECT_EQ(namesIn(disk.path()), (std::set<std::string>{"book_files"})) << "no index movie, whole or cut";
 }
