@@ -6,64 +6,30 @@
 #include "core/ClipList.h"
 #include "export/ClipPipeline.h"
 #include "export/PartMovieBuilder.h"
+#include "export/PartRule.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace pagrin {
 
 namespace {
 
-// The parts of a book, by the rules the export closes them by: after a
-// clip once the part's JPEG bytes reach maxPartSize (never after the last
-// clip), and before a clip whose pages the part's character ids cannot
-// take. The pages go into real part movies, so those rules are the
-// builder's own.
-class PartTally {
-public:
-    PartTally(const ExportOptions& options, int32_t clipCount)
-        : limit_(uint64_t(std::max(options.maxPartSize, 0))), clipCount_(clipCount), part_(startPart())
-    {
-    }
-
-    void add(PreparedClip&& clip, int32_t index, BookCount& figures)
-    {
-        for (const std::vector<uint8_t>& page : clip.pages)
-            figures.jpegBytes += page.size();
-        figures.pages += int32_t(clip.pages.size());
-        figures.parts = closed_ + 1;
-        if (!part_)
-            return;  // no template: the export could not start either
-        if (!part_->hasRoomFor(clip))
-            closePart();
-        part_->addClip(std::move(clip));
-        if (part_->jpegBytes() >= limit_ && index + 1 < clipCount_)
-            closePart();
-        figures.parts = closed_ + 1;
-    }
-
-private:
-    static std::unique_ptr<PartMovie> startPart()
-    {
-        TemplateFault fault = TemplateFault::None;
-        return PartMovie::start(fault);
-    }
-
-    void closePart()
-    {
-        ++closed_;
-        part_ = startPart();
-    }
-
-    const uint64_t limit_;
-    const int32_t clipCount_;
-    int32_t closed_ = 0;
-    std::unique_ptr<PartMovie> part_;
-};
+// The character ids the part template leaves for pages; none when the
+// template cannot be loaded (the export could not start either).
+std::optional<int32_t> idsForPages()
+{
+    TemplateFault fault = TemplateFault::None;
+    const std::unique_ptr<PartMovie> part = PartMovie::start(fault);
+    if (!part)
+        return std::nullopt;
+    return part->idsForPages();
+}
 
 // How often the figures of a count under way are passed on.
 constexpr qint64 progressEveryMs = 250;
@@ -108,7 +74,8 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
             sizes_.clear();
             sizesOptions_ = options;
         }
-        PartTally tally(options, figures.pictures);
+        const std::optional<int32_t> ids = idsForPages();
+        PartRule rule(options, figures.pictures, ids.value_or(0));
         QElapsedTimer sincePosted;
         sincePosted.start();
         for (int32_t i = 0; i < figures.pictures; ++i) {
@@ -125,13 +92,19 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
                 known = sizes_.emplace(clip.id, std::move(sizes)).first;
             }
             if (known->second.usable) {
-                // Only the sizes count for the parts: streams of as many
-                // bytes stand in for the pages.
-                PreparedClip pages;
-                pages.usable = true;
+                const int32_t pages = int32_t(known->second.pageBytes.size());
+                uint64_t jpegBytes = 0;
                 for (size_t bytes : known->second.pageBytes)
-                    pages.pages.emplace_back(bytes);
-                tally.add(std::move(pages), i, figures);
+                    jpegBytes += bytes;
+                figures.pages += pages;
+                figures.jpegBytes += jpegBytes;
+                if (ids) {
+                    if (rule.closesBefore(pages))
+                        rule.startNextPart();
+                    if (rule.add(i, pages, jpegBytes))
+                        rule.startNextPart();
+                }
+                figures.parts = rule.partNumber();
             } else {
                 ++figures.skipped;
             }

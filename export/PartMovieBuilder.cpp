@@ -3,6 +3,7 @@
 #include "core/ClipList.h"
 #include "export/ExportJob.h"
 #include "export/Folders.h"
+#include "export/PartRule.h"
 #include "swf/SwfBitmap.h"
 #include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
@@ -18,7 +19,7 @@ namespace pagrin {
 namespace {
 
 constexpr uint16_t pageDepth = 1;
-// The template defines two characters; each page takes two more ids.
+// Character ids are 16 bits; the template's characters take the first.
 constexpr int32_t lastCharacterId = 0xFFFF;
 
 SwfProfile movieProfile()
@@ -28,7 +29,10 @@ SwfProfile movieProfile()
 
 } // namespace
 
-PartMovie::PartMovie(std::unique_ptr<SwfMovie> movie) : movie_(std::move(movie)) {}
+PartMovie::PartMovie(std::unique_ptr<SwfMovie> movie)
+    : movie_(std::move(movie)), idsForPages_(lastCharacterId - (int32_t(movie_->nextCharacterId()) - 1))
+{
+}
 
 PartMovie::~PartMovie() = default;
 
@@ -43,11 +47,6 @@ std::unique_ptr<PartMovie> PartMovie::start(TemplateFault& fault)
     return std::unique_ptr<PartMovie>(new PartMovie(std::move(movie)));
 }
 
-bool PartMovie::hasRoomFor(const PreparedClip& clip) const
-{
-    const int32_t needed = 2 * static_cast<int32_t>(clip.pages.size());
-    return int32_t(movie_->nextCharacterId()) - 1 + needed <= lastCharacterId;
-}
 
 void PartMovie::addClip(PreparedClip&& clip)
 {
@@ -145,6 +144,7 @@ ExportResult buildPartMovies(ExportJob& job)
     };
 
     const int32_t clipCount = job.clipCount;
+    PartRule rule(job.options, clipCount, part->idsForPages());
     ClipPipeline pipeline(*job.clips, clipCount, job.options, job.workerThreads);
     for (int32_t i = 0; i < clipCount; ++i) {
         const Clip* clip = job.clips->clipAt(i);
@@ -157,23 +157,26 @@ ExportResult buildPartMovies(ExportJob& job)
             continue;
         }
 
-        // Character ids are 16 bits: a part that cannot take the clip's pages
-        // is closed before it, as if it had reached maxPartSize.
-        if (!part->hasRoomFor(prepared)) {
+        const int32_t pages = static_cast<int32_t>(prepared.pages.size());
+        if (rule.closesBefore(pages)) {
             if (ExportResult closed = nextPart(); !closed.ok()) {
                 pipeline.stop();
                 return withTotals(closed);
             }
+            rule.startNextPart();
         }
-        pageCount += static_cast<int32_t>(prepared.pages.size());
+        uint64_t jpegBytes = 0;
+        for (const std::vector<uint8_t>& page : prepared.pages)
+            jpegBytes += page.size();
+        pageCount += pages;
         part->addClip(std::move(prepared));
 
-        if (part->jpegBytes() >= uint64_t(std::max(job.options.maxPartSize, 0))
-            && i + 1 < clipCount) {
+        if (rule.add(i, pages, jpegBytes)) {
             if (ExportResult closed = nextPart(); !closed.ok()) {
                 pipeline.stop();
                 return withTotals(closed);
             }
+            rule.startNextPart();
         }
 
         if (job.cancelRequested.load()) {

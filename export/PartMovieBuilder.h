@@ -25,8 +25,9 @@ public:
     // Appends one frame per page of the clip; the page streams move into the movie.
     void addClip(PreparedClip&& clip);
 
-    // Whether the clip's pages still fit the movie's 16-bit character ids.
-    bool hasRoomFor(const PreparedClip& clip) const;
+    // The character ids the movie has for pages, its template's own taken
+    // (see PartRule).
+    int32_t idsForPages() const { return idsForPages_; }
 
     // Ends the movie and writes it to `path`; `bytes` gets the file's size.
     // The system's reason when the file cannot be written.
@@ -40,6 +41,7 @@ private:
     void addPage(std::vector<uint8_t> stream, int32_t width, int32_t height);
 
     std::unique_ptr<SwfMovie> movie_;
+    int32_t idsForPages_ = 0;
     bool firstInPart_ = true;
     uint64_t jpegBytes_ = 0;
     int32_t pageCount_ = 0;

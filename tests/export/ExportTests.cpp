@@ -2,6 +2,7 @@
 // index movie, the failure table and cancellation.
 
 #include "ExportTestSupport.h"
+#include "export/PartRule.h"
 #include "export/TemplateLoader.h"
 #include "image/PageJpeg.h"
 #include "templates/TemplateResources.h"
@@ -634,6 +635,47 @@ TEST_F(ExportTest, OutputIsTheSameForEveryThreadCount)
     ASSERT_GT(outputs[0].size(), 2u);  // more than one part
     for (size_t i = 1; i < outputs.size(); ++i)
         EXPECT_TRUE(outputs[i] == outputs[0]) << "thread count #" << i;
+}
+
+} // namespace
+} // namespace pagrin::test
+
+namespace pagrin::test {
+namespace {
+
+// The rule that closes part movies, on parts with 12 character ids for
+// pages (six pages, two ids each) and a limit of 100 JPEG bytes.
+TEST(PartRule, ClosesAtTheByteLimitButNotAfterTheLastClipAndBeforePagesWithoutIds)
+{
+    ExportOptions options;
+    options.maxPartSize = 100;
+    struct Step {
+        int32_t pages;
+        uint64_t bytes;
+        bool closesBefore;
+        bool closesAfter;
+        int32_t partAfter;
+    };
+    const std::vector<Step> steps = {
+        {2, 40, false, false, 1},  // 40 bytes, 4 ids
+        {1, 70, false, true, 2},   // 110 bytes: closed after it
+        {2, 10, false, false, 2},  // a new part: 4 ids
+        {2, 10, false, false, 2},  // 8 ids of 12
+        {3, 10, true, false, 3},   // 6 more ids would pass 12: closed before it
+        {1, 500, false, false, 3}, // over the limit, but the last clip
+    };
+    PartRule rule(options, int32_t(steps.size()), 12);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rule.closesBefore(steps[i].pages), steps[i].closesBefore);
+        if (steps[i].closesBefore)
+            rule.startNextPart();
+        const bool after = rule.add(int32_t(i), steps[i].pages, steps[i].bytes);
+        EXPECT_EQ(after, steps[i].closesAfter);
+        if (after)
+            rule.startNextPart();
+        EXPECT_EQ(rule.partNumber(), steps[i].partAfter);
+    }
 }
 
 } // namespace
