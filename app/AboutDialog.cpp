@@ -79,6 +79,7 @@ AboutDialog::AboutDialog(const AboutAddresses& addresses, QWidget* owner)
     ui_->descriptionLabel->setText(
         tr("Turns scanned comic pages into Flash Lite movies for a pocket player with a 320 × 240 screen."));
     ui_->copyrightLabel->setText(tr("Copyright © %1 Pagrin contributors").arg(PAGRIN_COPYRIGHT_YEAR));
+    ui_->versionLabel->setText(ui_->versionLabel->text().arg(QStringLiteral(PAGRIN_VERSION)));
 
     const QUrl homepage = QUrl(addresses.homepage, QUrl::StrictMode);
     if (homepage.isValid() && !homepage.scheme().isEmpty())

@@ -19,10 +19,6 @@
 #include <unistd.h>
 #include <vector>
 
-#ifndef PAGRIN_VERSION
-#define PAGRIN_VERSION "0.2"
-#endif
-
 namespace {
 
 constexpr int exitDone = 0;

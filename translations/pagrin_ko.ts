@@ -8,8 +8,8 @@
         <translation>Pagrin 정보</translation>
     </message>
     <message>
-        <source>Pagrin version 0.2 (beta)</source>
-        <translation>Pagrin 버전 0.2 (베타)</translation>
+        <source>Pagrin version %1 (beta)</source>
+        <translation>Pagrin 버전 %1 (베타)</translation>
     </message>
     <message>
         <source>Pagrin is free software under the GNU GPL version 3 or later.</source>
