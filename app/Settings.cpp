@@ -50,8 +50,10 @@ int32_t readInt(const QSettings& settings, const QString& key, int32_t fallback)
     return ok ? static_cast<int32_t>(number) : fallback;
 }
 
-// The switches keep the reading they have always had: 1 alone turns
-// imageAutoPaging and imageAutoSizing on, any value but 0 the others.
+// How a switch is read from the file: 1 alone turns imageAutoPaging and
+// imageAutoSizing on, any value but 0 the others, so that files written by
+// hand with other numbers read the way the program's earlier releases read
+// them.
 enum class SwitchRule { onlyOne, nonZero };
 
 bool readSwitch(const QSettings& settings, const QString& key, bool fallback, SwitchRule rule)

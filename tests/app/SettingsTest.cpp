@@ -341,8 +341,8 @@ TEST_F(SettingsTest, MissingOrUnusableValuesGiveThatKeysDefault)
     }
 }
 
-// Values the program never writes, from a hand-edited file: each switch
-// keeps the reading it has always had.
+// Values the program never writes, from a hand-edited file: 1 alone turns
+// auto paging and auto sizing on, any value but 0 the other switches.
 TEST_F(SettingsTest, SwitchesReadOnlyOneOrAnyNonZeroValueAsOn)
 {
     struct SwitchCase {
