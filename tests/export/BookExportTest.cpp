@@ -342,7 +342,8 @@ TEST(ArchiveEntries, ThreadsHoldNoMoreEntryBytesAtOnceThanTheBudget)
         const std::string path = dir.file(std::string("many") + comicExtension(kind));
         writeArchive(path, kind, entries);
         ClipList clips;
-        ClipAdder adder(clips, 5000, nullptr);
+        const int32_t limit = 5000;  // the adder keeps a reference to its limit
+        ClipAdder adder(clips, limit, nullptr);
         int32_t position = -1;
         adder.addDroppedPath(path, position);
         ASSERT_EQ(clips.count(), 48);
