@@ -190,7 +190,13 @@ TEST(HostileBooks, DamagedLyingAndOverfullBooksEndInTimeAndBoundedMemory)
 // Bytes of an export's entries in memory at once, and what the child may
 // peak at beside them: the program itself and a page in the making.
 constexpr double entryBudgetMiB = 256;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks resident in its quarantine, 256 MiB
+// of them by default, before it hands their memory out again.
+constexpr double allowedPeakMiB = 400 + 256;
+#else
 constexpr double allowedPeakMiB = 400;
+#endif
 
 // Eight entries that claim 1000 bytes each and hold 512 MiB of zeros each,
 // read by eight threads: each is stopped a byte past its claim, and the
