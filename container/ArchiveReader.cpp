@@ -1,13 +1,18 @@
 #include "container/ArchiveReader.h"
 
+#include "container/EntryNames.h"
+#include "container/ZipDirectory.h"
+
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace pagrin {
@@ -33,9 +38,47 @@ std::string_view finalComponent(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// libarchive turns every name into the character set of the locale in
+// force on the calling thread (nl_langinfo(CODESET)), and fails on a name
+// that set cannot hold: in the C locale, in which a program that never calls
+// setlocale runs, that is every name beyond ASCII. The process's locale is
+// left alone; instead each thread takes a UTF-8 character set of its own
+// for as long as it is inside libarchive, through this guard. The locale is
+// made once, on first use, and kept for the life of the process.
+locale_t utf8Characters()
+{
+    static const locale_t made = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            if (const locale_t locale = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr)))
+                return locale;
+        }
+        return locale_t(nullptr);
+    }();
+    return made;
+}
+
+class Utf8Names {
+public:
+    // Without a UTF-8 locale on the machine the thread stays as it is:
+    // names that are not ASCII then come out only where the archive stores
+    // them as bytes (see nameFromLegacyBytes).
+    Utf8Names() : previous_(utf8Characters() ? uselocale(utf8Characters()) : locale_t(nullptr)) {}
+    ~Utf8Names()
+    {
+        if (previous_ != locale_t(nullptr))
+            uselocale(previous_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t previous_;
+};
+
 // Only the formats a comic comes in, and only the compressions that run
 // inside the process: libarchive's "all" would also hand some streams to
-// external programs.
+// external programs, and so would a filter asked for here whose library
+// libarchive was built without.
 struct archive* openArchive(const std::string& path)
 {
     struct archive* a = archive_read_new();
@@ -46,13 +89,14 @@ struct archive* openArchive(const std::string& path)
     archive_read_support_format_rar5(a);
     archive_read_support_format_7zip(a);
     archive_read_support_format_tar(a);
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    // Names in a ZIP without the UTF-8 flag are taken as UTF-8 too: the
-    // process never sets a locale, and in the C locale libarchive would
-    // refuse every name that is not ASCII.
-    archive_read_set_format_option(a, "zip", "hdrcharset", "UTF-8");
+    if (archive_zlib_version() != nullptr)
+        archive_read_support_filter_gzip(a);
+    if (archive_bzlib_version() != nullptr)
+        archive_read_support_filter_bzip2(a);
+    if (archive_liblzma_version() != nullptr)
+        archive_read_support_filter_xz(a);
+    if (archive_libzstd_version() != nullptr)
+        archive_read_support_filter_zstd(a);
     if (archive_read_open_filename(a, path.c_str(), readBlockBytes) != ARCHIVE_OK) {
         archive_read_free(a);
         return nullptr;
@@ -88,21 +132,19 @@ int nextHeader(struct archive* a, struct archive_entry** entry)
     return archive_read_next_header(a, entry);
 }
 
+// libarchive's words, without the line end some of them carry.
 std::string errorOf(struct archive* a, const char* fallback)
 {
     const char* text = a ? archive_error_string(a) : nullptr;
-    return text && *text ? std::string(text) : std::string(fallback);
+    std::string error = text ? text : "";
+    while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
+        error.pop_back();
+    return error.empty() ? std::string(fallback) : error;
 }
 
-// The entry's name as the listing and the cursor both see it: UTF-8 where
-// libarchive can give it, the stored bytes otherwise; Windows separators
-// made '/', and leading "./" and "/" dropped.
-std::string entryPath(struct archive_entry* entry)
+// Windows separators made '/', and leading "./" and "/" dropped.
+std::string normalizedPath(std::string path)
 {
-    const char* name = archive_entry_pathname_utf8(entry);
-    if (name == nullptr)
-        name = archive_entry_pathname(entry);
-    std::string path = name ? name : "";
     std::replace(path.begin(), path.end(), '\\', '/');
     for (;;) {
         if (path.rfind("./", 0) == 0)
@@ -113,6 +155,27 @@ std::string entryPath(struct archive_entry* entry)
             break;
     }
     return path;
+}
+
+// The entry's name as the listing and the cursor both see it (inside a
+// Utf8Names guard): UTF-8 where libarchive can give it; where it has only
+// bytes that are not UTF-8 (a ZIP entry without the UTF-8 flag, a RAR 4 or
+// TAR name), those bytes read by nameFromLegacyBytes. None when libarchive
+// has no name for it at all (a 7z or flagged ZIP name that is not what it
+// says it is).
+std::optional<std::string> entryPath(struct archive_entry* entry)
+{
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+        return normalizedPath(utf8);
+    if (const char* stored = archive_entry_pathname(entry))
+        return normalizedPath(nameFromLegacyBytes(stored));
+    return std::nullopt;
+}
+
+// How the listing names an entry whose name cannot be read.
+std::string unnamedEntry(int64_t ordinal)
+{
+    return "entry " + std::to_string(ordinal + 1);
 }
 
 bool isAppleDouble(std::string_view path)
@@ -133,12 +196,18 @@ bool isAppleDouble(std::string_view path)
     return false;
 }
 
-// Why the entry is not a picture to read; none when it is one.
-std::optional<EntryRefusal> refusalOf(struct archive_entry* entry, const std::string& path,
+// Why the entry is not a picture to read; none when it is one. `path` is
+// none for an entry whose name cannot be read.
+std::optional<EntryRefusal> refusalOf(struct archive_entry* entry, const std::optional<std::string>& name,
                                       const PictureNamePredicate& isPicture)
 {
     const mode_t type = archive_entry_filetype(entry);
-    if (type == AE_IFDIR || path.empty() || path.back() == '/')
+    if (type == AE_IFDIR)
+        return EntryRefusal::Folder;
+    if (!name)
+        return EntryRefusal::UnreadableName;
+    const std::string& path = *name;
+    if (path.empty() || path.back() == '/')
         return EntryRefusal::Folder;
     if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr)
         return EntryRefusal::Link;
@@ -154,6 +223,28 @@ std::optional<EntryRefusal> refusalOf(struct archive_entry* entry, const std::st
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > int64_t(maxArchiveEntryBytes))
         return EntryRefusal::TooLarge;
     return std::nullopt;
+}
+
+// libarchive reads a ZIP by its central directory, in the order of where
+// each entry's data starts, and keeps one entry for each start: an entry
+// whose data starts where an earlier one's does is passed over without a
+// word. Held against the directory read here, a listing that got one
+// header fewer for each such entry, and no other difference, names them.
+void notePassedOverZipEntries(const std::string& path, int64_t headers, ArchiveListing& listing)
+{
+    const std::optional<std::vector<ZipDirectoryEntry>> directory = readZipDirectory(path, size_t(maxArchiveHeaders));
+    if (!directory || int64_t(directory->size()) <= headers)
+        return;
+    std::set<uint64_t> starts;
+    std::vector<const ZipDirectoryEntry*> passedOver;
+    for (const ZipDirectoryEntry& entry : *directory) {
+        if (!starts.insert(entry.localHeaderOffset).second)
+            passedOver.push_back(&entry);
+    }
+    if (int64_t(starts.size()) != headers)
+        return;
+    for (const ZipDirectoryEntry* entry : passedOver)
+        listing.refused.push_back({normalizedPath(entry->name), EntryRefusal::SharesData, -1});
 }
 
 // Depth first, as a folder walk goes: each folder's entries stay in archive
@@ -217,6 +308,8 @@ bool refusalIsNotable(EntryRefusal refusal)
     case EntryRefusal::NestedArchive:
     case EntryRefusal::TooLarge:
     case EntryRefusal::Encrypted:
+    case EntryRefusal::UnreadableName:
+    case EntryRefusal::SharesData:
         return true;
     default:
         return false;
@@ -240,6 +333,10 @@ const char* refusalReason(EntryRefusal refusal)
         return "the entry is too large";
     case EntryRefusal::Encrypted:
         return "the entry is protected by a password";
+    case EntryRefusal::UnreadableName:
+        return "its name cannot be read";
+    case EntryRefusal::SharesData:
+        return "it shares its data with another entry";
     }
     return "";
 }
@@ -247,7 +344,8 @@ const char* refusalReason(EntryRefusal refusal)
 bool hasArchiveExtension(std::string_view fileName)
 {
     const std::string lower = asciiLower(fileName);
-    for (const char* extension : {".zip", ".cbz", ".rar", ".cbr", ".7z", ".cb7", ".tar", ".cbt"}) {
+    for (const char* extension : {".zip", ".cbz", ".rar", ".cbr", ".7z", ".cb7", ".tar", ".cbt", ".tar.gz", ".tgz",
+                                  ".tar.bz2", ".tbz2", ".tar.xz", ".txz", ".tar.zst", ".tzst"}) {
         if (lower.size() > std::string_view(extension).size() && lower.ends_with(extension))
             return true;
     }
@@ -263,6 +361,7 @@ bool hasPdfExtension(std::string_view fileName)
 ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& isPicture,
                            int64_t maxPictures)
 {
+    const Utf8Names utf8;
     ArchiveListing listing;
     struct archive* a = openArchive(path);
     if (a == nullptr) {
@@ -270,6 +369,8 @@ ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& 
         return listing;
     }
     std::vector<ArchiveEntry> pictures;
+    bool reachedEnd = false;
+    bool zip = false;
     int64_t ordinal = 0;
     for (;; ++ordinal) {
         if (ordinal >= maxArchiveHeaders) {
@@ -278,28 +379,37 @@ ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& 
         }
         struct archive_entry* entry = nullptr;
         const int status = nextHeader(a, &entry);
-        if (status == ARCHIVE_EOF)
+        if (status == ARCHIVE_EOF) {
+            reachedEnd = true;
             break;
+        }
         if (status < ARCHIVE_WARN) {
             // Not even one header: not an archive libarchive can read.
             listing.damage = errorOf(a, "the archive is damaged");
             break;
         }
         listing.opened = true;
-        const std::string name = entryPath(entry);
+        // A damaged stretch libarchive passes over (a TAR block that is no
+        // header): no entry, though it takes a place as the cursor counts.
+        if (status == ARCHIVE_RETRY)
+            continue;
+        zip = (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+        const std::optional<std::string> name = entryPath(entry);
         if (const std::optional<EntryRefusal> refusal = refusalOf(entry, name, isPicture)) {
             // A listing of a million non-pictures keeps only the notable ones.
             if (refusalIsNotable(*refusal) || listing.refused.size() < 1000)
-                listing.refused.push_back({name, *refusal});
+                listing.refused.push_back({name ? *name : unnamedEntry(ordinal), *refusal, ordinal});
             continue;
         }
         if (int64_t(pictures.size()) >= maxPictures)
             break;
-        pictures.push_back({name, ordinal});
+        pictures.push_back({*name, ordinal});
     }
     if (ordinal == 0 && listing.damage.empty())
         listing.opened = true;  // an empty archive is an archive
     archive_read_free(a);
+    if (reachedEnd && zip)
+        notePassedOverZipEntries(path, ordinal, listing);
     listing.pictures = folderOrder(std::move(pictures));
     return listing;
 }
@@ -313,8 +423,10 @@ ArchiveCursor::~ArchiveCursor()
 
 void ArchiveCursor::close()
 {
-    if (archive_ != nullptr)
+    if (archive_ != nullptr) {
+        const Utf8Names utf8;
         archive_read_free(archive_);
+    }
     archive_ = nullptr;
     ordinal_ = -1;
     stuck_ = false;
@@ -335,6 +447,34 @@ bool ArchiveCursor::reopen(std::string& error)
 bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vector<uint8_t>& out,
                          std::string& error)
 {
+    return readEntry(ordinal, entryName, out, error, nullptr, nullptr);
+}
+
+bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vector<uint8_t>& out,
+                         std::string& error, EntryBudget& budget, EntryBudget::Hold& hold)
+{
+    hold.release();
+    return readEntry(ordinal, entryName, out, error, &budget, &hold);
+}
+
+namespace {
+
+// An entry that cannot be read leaves nothing behind: neither its buffer
+// nor its part of the budget.
+bool dropEntry(std::vector<uint8_t>& out, EntryBudget::Hold* hold)
+{
+    std::vector<uint8_t>().swap(out);
+    if (hold != nullptr)
+        hold->release();
+    return false;
+}
+
+} // namespace
+
+bool ArchiveCursor::readEntry(int64_t ordinal, const std::string& entryName, std::vector<uint8_t>& out,
+                              std::string& error, EntryBudget* budget, EntryBudget::Hold* hold)
+{
+    const Utf8Names utf8;
     out.clear();
     if (ordinal >= unreadableFrom_) {
         error = unreadableReason_;
@@ -367,37 +507,52 @@ bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vec
         if (!skipsCheaply_)
             skipsCheaply_ = passesOverCheaply(archive_);
     }
-    if (entry != nullptr && entryPath(entry) != entryName) {
-        error = "the archive has changed since it was added";
-        return false;
-    }
     if (entry == nullptr) {
         error = "the archive cannot be read";
+        return false;
+    }
+    if (entryPath(entry) != entryName) {
+        error = "the archive has changed since it was added";
         return false;
     }
     if (archive_entry_is_encrypted(entry)) {
         error = refusalReason(EntryRefusal::Encrypted);
         return false;
     }
+    // The most bytes the entry may give: what its header claims, or without
+    // a claim the limit. One byte more is read: an entry that gives it holds
+    // more than it may, and is not read on (a header claiming a few bytes in
+    // front of gigabytes of zeros costs no more than the claim).
+    const bool sized = archive_entry_size_is_set(entry) != 0;
+    const int64_t claimed = sized ? std::max<int64_t>(archive_entry_size(entry), 0) : 0;
+    if (claimed > int64_t(maxArchiveEntryBytes)) {
+        error = refusalReason(EntryRefusal::TooLarge);
+        return false;
+    }
+    const size_t limit = sized ? size_t(claimed) : size_t(maxArchiveEntryBytes);
+    const char* tooMuch =
+        sized ? "the entry holds more data than its header says" : refusalReason(EntryRefusal::TooLarge);
+    if (budget != nullptr)
+        *hold = budget->take(uint64_t(limit) + 1);
     try {
-        const int64_t claimed = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-        // The claimed size is only a hint: the buffer grows as the data comes.
-        out.resize(size_t(std::clamp<int64_t>(claimed, 0, int64_t(16) << 20)) + 1);
+        // A claimed size is read into a buffer of that size at once: the
+        // budget has it. Without one the buffer grows as the data comes.
+        if (sized && out.capacity() < limit + 1)
+            std::vector<uint8_t>().swap(out);
+        out.resize(sized ? limit + 1 : std::min<size_t>(limit + 1, size_t(64) << 10));
         size_t used = 0;
         for (;;) {
             if (used == out.size()) {
-                if (out.size() > maxArchiveEntryBytes) {
-                    out.clear();
-                    error = refusalReason(EntryRefusal::TooLarge);
-                    return false;
+                if (used > limit) {
+                    error = tooMuch;
+                    return dropEntry(out, hold);
                 }
-                out.resize(std::min<size_t>(out.size() * 2, maxArchiveEntryBytes + 1));
+                out.resize(std::min(out.size() * 2, limit + 1));
             }
             const la_ssize_t got = archive_read_data(archive_, out.data() + used, out.size() - used);
             if (got == 0)
                 break;
             if (got < 0) {
-                out.clear();
                 error = errorOf(archive_, "the entry cannot be read");
                 // After a fatal error libarchive reads nothing more: the
                 // next entry needs the archive opened again. A damaged solid
@@ -406,21 +561,20 @@ bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vec
                     stuck_ = true;
                     unreadableReason_ = error;
                 }
-                return false;
+                return dropEntry(out, hold);
             }
             used += size_t(got);
         }
-        if (used > maxArchiveEntryBytes) {
-            out.clear();
-            error = refusalReason(EntryRefusal::TooLarge);
-            return false;
-        }
         out.resize(used);
+        // An entry far smaller than it claimed, or than the budget taken for
+        // one without a claim, gives back what it does not use.
+        if (out.capacity() > (size_t(1) << 20) && used + used / 2 < limit)
+            out.shrink_to_fit();
+        if (hold != nullptr)
+            hold->shrinkTo(std::min<uint64_t>(hold->bytes(), out.capacity()));
     } catch (const std::bad_alloc&) {
-        out.clear();
-        std::vector<uint8_t>().swap(out);
         error = "not enough memory for this entry";
-        return false;
+        return dropEntry(out, hold);
     }
     return true;
 }

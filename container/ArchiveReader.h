@@ -1,8 +1,11 @@
 #pragma once
-// Comic archives (ZIP, RAR 4 and 5, 7z, TAR) through libarchive: which of
-// their entries are pictures, and the bytes of those entries. Entries are
-// only ever read into memory; nothing inside an archive reaches the file
-// system, whatever its name says.
+// Comic archives (ZIP, RAR 4 and 5, 7z, TAR, and TARs compressed whole)
+// through libarchive: which of their entries are pictures, and the bytes of
+// those entries. Entries are only ever read into memory; nothing inside an
+// archive reaches the file system, whatever its name says. Entry names come
+// out as UTF-8 whatever the process's locale, which is never changed here.
+
+#include "container/EntryBudget.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +24,10 @@ namespace pagrin {
 // size an entry claims is never trusted, so a "zip bomb" stops here too.
 inline constexpr uint64_t maxArchiveEntryBytes = uint64_t(256) << 20;
 
+// The bytes of entries that the reading threads of one export hold at once.
+// As large as the largest entry, so any entry that may be read at all fits.
+inline constexpr uint64_t archiveEntryBudgetBytes = maxArchiveEntryBytes;
+
 // The most headers one listing looks at: an archive of millions of empty
 // entries costs no more than this many.
 inline constexpr int64_t maxArchiveHeaders = 200000;
@@ -34,6 +41,8 @@ enum class EntryRefusal {
     NestedArchive,  // an archive inside the archive is not opened
     TooLarge,       // larger than maxArchiveEntryBytes
     Encrypted,      // needs a password
+    UnreadableName, // its name cannot be read in any character set (named "entry N")
+    SharesData,     // a ZIP entry whose data starts where an earlier entry's does
 };
 
 // Whether a refusal is worth telling the user: folders, links, other files
@@ -47,8 +56,13 @@ struct ArchiveEntry {
 };
 
 struct RefusedEntry {
+    // The entry's name as a picture's path; "entry N" (N from 1, in archive
+    // order) for one whose name cannot be read.
     std::string path;
     EntryRefusal refusal;
+    // Its place among the archive's headers; -1 for an entry that libarchive
+    // passes over and so has no place.
+    int64_t ordinal = -1;
 };
 
 struct ArchiveListing {
@@ -63,7 +77,9 @@ struct ArchiveListing {
 // Decides by the entry's final name component whether it is a picture.
 using PictureNamePredicate = std::function<bool(std::string_view fileName)>;
 
-// True for names that say "archive" (.zip .cbz .rar .cbr .7z .cb7 .tar .cbt).
+// True for names that say "archive": .zip .cbz .rar .cbr .7z .cb7 .tar .cbt,
+// and the compressed TARs .tar.gz .tgz .tar.bz2 .tbz2 .tar.xz .txz .tar.zst
+// .tzst.
 bool hasArchiveExtension(std::string_view fileName);
 // True for names that say "PDF": the other kind of book, which a listing
 // leaves out of an archive like a nested archive.
@@ -89,9 +105,18 @@ public:
 
     // Reads the entry at `ordinal`, which must be named `entryPath` (a
     // changed archive is noticed), into `out`. False with the reason in
-    // `error` when it cannot be read whole.
+    // `error` when it cannot be read whole. An entry is read no further than
+    // its header says: one that holds more is refused, and so is one without
+    // a size once it passes maxArchiveEntryBytes.
     bool read(int64_t ordinal, const std::string& entryPath, std::vector<uint8_t>& out,
               std::string& error);
+    // The same, with the bytes the entry may need taken from `budget` before
+    // its data is read: its claimed size and one byte more, or the whole
+    // budget for an entry without a size. `hold` keeps what `out` holds
+    // until the caller releases it, once done with the bytes; on failure it
+    // is released here. A thread calls this holding nothing of the budget.
+    bool read(int64_t ordinal, const std::string& entryPath, std::vector<uint8_t>& out,
+              std::string& error, EntryBudget& budget, EntryBudget::Hold& hold);
 
     // How often the archive was opened, for the tests of the single pass.
     // May be asked from another thread while this one reads.
@@ -106,6 +131,8 @@ public:
     std::optional<bool> skipsCheaply() const { return skipsCheaply_; }
 
 private:
+    bool readEntry(int64_t ordinal, const std::string& entryPath, std::vector<uint8_t>& out, std::string& error,
+                   EntryBudget* budget, EntryBudget::Hold* hold);
     bool reopen(std::string& error);
     void close();
 

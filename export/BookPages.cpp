@@ -58,6 +58,8 @@ int32_t OpenArchives::openCount() const
     return opens;
 }
 
+ArchiveEntries::ArchiveEntries(uint64_t budgetBytes) : budget_(budgetBytes) {}
+
 uint64_t ArchiveEntries::claim()
 {
     std::lock_guard lock(mutex_);
@@ -78,7 +80,8 @@ void ArchiveEntries::serve(uint64_t place)
     turn_.notify_all();
 }
 
-bool ArchiveEntries::read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, std::string& error)
+bool ArchiveEntries::read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, std::string& error,
+                          EntryBudget::Hold& hold)
 {
     std::unique_lock lock(mutex_);
     const auto readsOwn = [&] {
@@ -101,14 +104,18 @@ bool ArchiveEntries::read(uint64_t place, const Clip& clip, std::vector<uint8_t>
         }
     } serveOnExit{*this, lock, place};
     if (readsOwn())
-        return readOwn(lock, clip, out, error);
-    return readShared(clip, out, error);
+        return readOwn(lock, clip, out, error, hold);
+    return readShared(clip, out, error, hold);
 }
 
-bool ArchiveEntries::readShared(const Clip& clip, std::vector<uint8_t>& out, std::string& error)
+bool ArchiveEntries::readShared(const Clip& clip, std::vector<uint8_t>& out, std::string& error,
+                                EntryBudget::Hold& hold)
 {
+    // Waiting for the budget here, under the lock, keeps the shared cursor
+    // in claim order; whoever holds the budget gives it back without
+    // needing this lock.
     ArchiveCursor& cursor = shared_.cursorFor(clip.path);
-    const bool read = cursor.read(clip.entryOrdinal, clip.entryPath, out, error);
+    const bool read = cursor.read(clip.entryOrdinal, clip.entryPath, out, error, budget_, hold);
     if (const std::optional<bool> skipsCheaply = cursor.skipsCheaply(); skipsCheaply && !reading_.contains(clip.path)) {
         reading_.emplace(clip.path, *skipsCheaply ? Reading::OwnCursors : Reading::Shared);
         // This thread goes on through the archive with the cursor that
@@ -120,13 +127,13 @@ bool ArchiveEntries::readShared(const Clip& clip, std::vector<uint8_t>& out, std
 }
 
 bool ArchiveEntries::readOwn(std::unique_lock<std::mutex>& lock, const Clip& clip, std::vector<uint8_t>& out,
-                             std::string& error)
+                             std::string& error, EntryBudget::Hold& hold)
 {
     // The thread's cursors are only ever used by this thread; the lock
     // guards the lists, which openCount() walks.
     ArchiveCursor& cursor = own_[std::this_thread::get_id()].cursorFor(clip.path);
     lock.unlock();
-    const bool read = cursor.read(clip.entryOrdinal, clip.entryPath, out, error);
+    const bool read = cursor.read(clip.entryOrdinal, clip.entryPath, out, error, budget_, hold);
     lock.lock();
     return read;
 }

@@ -58,25 +58,38 @@ private:
 // through one cursor shared by all threads, strictly in claim order, so each
 // is still read in a single pass. Only a list whose entries go backwards in
 // an archive makes a reader open it again.
+//
+// The entries in memory at once, over all threads, stay within one budget:
+// each read takes what its entry claims before reading it, and the caller
+// gives that back once it has prepared the entry's pages.
 class ArchiveEntries {
 public:
+    explicit ArchiveEntries(uint64_t budgetBytes = archiveEntryBudgetBytes);
+
     // A place in line. Every place taken must be served by read().
     uint64_t claim();
 
     // Reads the clip's entry into `out`; for an archive read through the
     // shared cursor, once every earlier place has been served. False with
-    // the reason when it cannot be read.
-    bool read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, std::string& error);
+    // the reason when it cannot be read. `hold` keeps the entry's part of
+    // the budget until it is released; the calling thread holds no other
+    // part of it (see EntryBudget::take).
+    bool read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, std::string& error,
+              EntryBudget::Hold& hold);
 
     // How often an archive was opened, over all archives and readers.
     int32_t openCount() const;
 
+    const EntryBudget& budget() const { return budget_; }
+
 private:
     enum class Reading { Shared, OwnCursors };
     void serve(uint64_t place);
-    bool readShared(const Clip& clip, std::vector<uint8_t>& out, std::string& error);
+    bool readShared(const Clip& clip, std::vector<uint8_t>& out, std::string& error, EntryBudget::Hold& hold);
     bool readOwn(std::unique_lock<std::mutex>& lock, const Clip& clip, std::vector<uint8_t>& out,
-                 std::string& error);
+                 std::string& error, EntryBudget::Hold& hold);
+
+    EntryBudget budget_;
 
     mutable std::mutex mutex_;
     std::condition_variable turn_;

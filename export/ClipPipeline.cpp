@@ -33,6 +33,10 @@ PreparedClip ClipPreparer::prepare(const std::string& path, int32_t format,
 
 namespace {
 
+// The entry buffer a preparer keeps from one entry to the next: a scanned
+// page commonly fits, a larger entry's buffer goes with the entry.
+constexpr size_t keptEntryBytes = size_t(8) << 20;
+
 // A clip of a book has no file of its own to look at again: the kind of
 // trouble is told from the reader's or the preparer's words.
 SkipReason bookSkipReason(SkipKind kind, std::string detail)
@@ -56,15 +60,26 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
     std::string error;
     bool prepared = false;
     if (book.source == ClipSource::ArchiveEntry) {
-        if (!archives.read(place, book, entry_, error)) {
+        // The entry's part of the export's budget is given back once its
+        // pages are made, and a buffer larger than a page commonly needs is
+        // let go first: kept, it would sit outside the budget.
+        struct DoneWithEntry {
+            std::vector<uint8_t>& bytes;
+            EntryBudget::Hold hold;
+            ~DoneWithEntry()
+            {
+                if (bytes.capacity() > keptEntryBytes)
+                    std::vector<uint8_t>().swap(bytes);
+                hold.release();
+            }
+        } done{entry_, {}};
+        if (!archives.read(place, book, entry_, error, done.hold)) {
             clip.reason = bookSkipReason(SkipKind::CannotRead, std::move(error));
             return clip;
         }
         // The entry's bytes go the way a file's bytes go, so the pages come
         // out as they do from the same picture in a folder.
         prepared = pages_->preparePages(entry_.data(), entry_.size(), book.format, options);
-        if (entry_.capacity() > (size_t(64) << 20))
-            std::vector<uint8_t>().swap(entry_);
     } else if (book.source == ClipSource::TiffPage) {
         if (!pages_->prepareTiffPage(book.path, book.tiffDirectory, options)) {
             clip.reason = pages_->lastFailure();

@@ -48,6 +48,31 @@ TEST_F(BookCliTest, NaturalSortOrdersNumbersByValue)
     EXPECT_EQ(runCli({"--natural-sort=1", "-o", dir.file("x.swf"), book}).exitCode, 2);
 }
 
+// pagrin-cli never sets a locale, so it runs in the C locale: the pages of
+// books whose names are Korean, accented or in old code pages all come out,
+// from the archives of the usual tools.
+TEST_F(BookCliTest, BooksOfNamesBeyondAsciiGiveAllTheirPagesInTheCLocale)
+{
+    struct Case {
+        const char* fixture;
+        const char* book;
+        int pages;
+    };
+    for (const Case c : {Case{"names-infozip.cbz", "단편집.cbz", 5}, Case{"names-zipfile.cbz", "단편집.cbz", 5},
+                         Case{"names.cb7", "단편집.cb7", 5}, Case{"names-pax.cbt", "단편집.cbt", 5},
+                         Case{"names.tar.zst", "단편집.tar.zst", 5}, Case{"legacy-cp949.cbz", "단편집.cbz", 4},
+                         Case{"legacy-cp437.cbz", "Café.cbz", 3}}) {
+        SCOPED_TRACE(c.fixture);
+        const std::string book = dir.file(c.book);
+        writeBytes(book, readBytes(std::string(PAGRIN_CONTAINER_FIXTURES) + "/" + c.fixture));
+        const ProgramResult r = runCli({"--no-sort", "-o", dir.file("out.swf"), book});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("done: " + std::to_string(c.pages) + " pages"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("skipped:"), std::string::npos) << r.err;
+        fs::remove(book);
+    }
+}
+
 TEST_F(BookCliTest, WhatABookCannotGiveIsASkippedLineAndTheRestIsMade)
 {
     std::vector<BookEntry> entries = {BookEntry::file("1.bmp", page(1)), BookEntry::file("inner.cbr", "Rar!"),

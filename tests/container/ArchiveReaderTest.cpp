@@ -49,6 +49,16 @@ bool pictureName(std::string_view name)
     return false;
 }
 
+bool pngName(std::string_view name)
+{
+    return name.size() > 4 && name.ends_with(".png");
+}
+
+std::string fixture(const std::string& name)
+{
+    return std::string(PAGRIN_CONTAINER_FIXTURES) + "/" + name;
+}
+
 std::vector<uint8_t> bytesOf(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -385,10 +395,163 @@ TEST(ArchiveReader, WhatIsNoArchiveIsNotOpened)
 
 TEST(ArchiveReader, NamesSayWhichFilesAreArchives)
 {
-    for (const char* name : {"a.cbz", "A.ZIP", "b.cbr", "b.rar", "c.cb7", "c.7z", "d.cbt", "d.tar"})
+    for (const char* name : {"a.cbz", "A.ZIP", "b.cbr", "b.rar", "c.cb7", "c.7z", "d.cbt", "d.tar", "e.tar.gz",
+                             "e.TGZ", "f.tar.bz2", "f.tbz2", "g.tar.xz", "g.txz", "h.tar.zst", "h.tzst",
+                             "단편집.cbz"})
         EXPECT_TRUE(hasArchiveExtension(name)) << name;
-    for (const char* name : {"a.jpg", ".cbz", "cbz", "a.pdf", "a.tar.gz.txt"})
+    for (const char* name : {"a.jpg", ".cbz", "cbz", "a.pdf", "a.tar.gz.txt", "a.gz", "a.bz2", "a.xz", "a.zst",
+                             ".tgz", "a.targz"})
         EXPECT_FALSE(hasArchiveExtension(name)) << name;
+}
+
+// libarchive knows an archive by its bytes: a ZIP named as a RAR, or any
+// kind under another kind's name, lists and reads as what it is.
+TEST(ArchiveReader, AnArchiveUnderAnotherKindsNameIsReadAsWhatItIs)
+{
+    const ScratchFolder scratch;
+    const std::vector<BookEntry> entries = {BookEntry::file("1.jpg", "one"), BookEntry::file("2.jpg", "two")};
+    struct Case {
+        ArchiveKind kind;
+        const char* name;
+    };
+    for (const Case c : {Case{ArchiveKind::Zip, "zip.cbr"}, Case{ArchiveKind::SevenZip, "7z.cbz"},
+                         Case{ArchiveKind::Tar, "tar.cb7"}, Case{ArchiveKind::Rar4, "rar.cbt"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.file(c.name);
+        writeArchive(path, c.kind, entries);
+        const ArchiveListing listing = listArchive(path, pictureName, 100);
+        ASSERT_EQ(picturePaths(listing), (std::vector<std::string>{"1.jpg", "2.jpg"}));
+        ArchiveCursor cursor(path);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error;
+        EXPECT_EQ(bytes, bytesOf("two"));
+    }
+    // Info-ZIP's own, named .cbr.
+    const ArchiveListing infoZip = listArchive(fixture("zip-named.cbr"), pngName, 100);
+    EXPECT_EQ(infoZip.pictures.size(), 2u);
+    EXPECT_EQ(infoZip.damage, "");
+}
+
+// An entry is read no further than its header says it goes: the 4 MiB of
+// zeros behind a claim of 1000 bytes are not inflated into memory, the entry
+// is refused with its reason, and the entry after it reads as ever. (For
+// 64 KiB, less than libarchive inflates at a time, libarchive tells the
+// lie itself.)
+TEST(ArchiveReader, AnEntryHoldingMoreThanItsHeaderSaysIsNotReadPastIt)
+{
+    const std::string path = fixture("lying-size.cbz");
+    const ArchiveListing listing = listArchive(path, pngName, 100);
+    ASSERT_EQ(picturePaths(listing), (std::vector<std::string>{"small-liar.png", "big-liar.png", "ok.png"}));
+    EntryBudget budget(1 << 20);
+    EntryBudget::Hold hold;
+    ArchiveCursor cursor(path);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    for (const auto& [entry, reason] :
+         {std::pair{listing.pictures[0], "ZIP uncompressed data is wrong size (read 65536, expected 1000)"},
+          std::pair{listing.pictures[1], "the entry holds more data than its header says"}}) {
+        EXPECT_FALSE(cursor.read(entry.ordinal, entry.path, bytes, error, budget, hold)) << entry.path;
+        EXPECT_EQ(error, reason);
+        EXPECT_EQ(bytes.capacity(), 0u);
+        EXPECT_EQ(hold.bytes(), 0u);
+        EXPECT_EQ(budget.inUse(), 0u);
+    }
+    // The most it held: the claim and the one byte that gave it away.
+    EXPECT_EQ(budget.mostInUse(), 1001u);
+    ASSERT_TRUE(cursor.read(listing.pictures[2].ordinal, "ok.png", bytes, error, budget, hold)) << error;
+    EXPECT_EQ(bytes.size(), 74u);
+    EXPECT_EQ(hold.bytes(), 75u);
+    EXPECT_EQ(budget.inUse(), 75u);
+    hold.release();
+    EXPECT_EQ(budget.inUse(), 0u);
+    EXPECT_EQ(cursor.openCount(), 1);
+
+    // Without a budget the same limits hold.
+    ArchiveCursor plain(path);
+    EXPECT_FALSE(plain.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error));
+    EXPECT_EQ(error, "the entry holds more data than its header says");
+}
+
+// An entry without a size (a ZIP written to a pipe, read from the front)
+// takes the whole budget while it is read, and keeps only what it holds.
+TEST(ArchiveReader, AnEntryWithoutASizeKeepsOnlyWhatItHoldsOfTheBudget)
+{
+    const std::string path = fixture("streamed-cut.cbz");
+    const ArchiveListing listing = listArchive(path, pngName, 100);
+    ASSERT_EQ(picturePaths(listing), (std::vector<std::string>{"plain/001.png", "Café/Ménage.png"}));
+    EntryBudget budget(archiveEntryBudgetBytes);
+    EntryBudget::Hold hold;
+    ArchiveCursor cursor(path);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error, budget, hold))
+        << error;
+    EXPECT_EQ(bytes.size(), 74u);
+    EXPECT_EQ(budget.mostInUse(), archiveEntryBudgetBytes);
+    EXPECT_LE(hold.bytes(), bytes.capacity());
+    EXPECT_LT(hold.bytes(), uint64_t(1) << 20);
+    EXPECT_EQ(budget.inUse(), hold.bytes());
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void setLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+// libarchive reads a ZIP by where each entry's data starts and keeps one
+// entry per start: the others are named in the listing, not lost in
+// silence.
+TEST(ArchiveReader, ZipEntriesSharingTheirDataAreNamed)
+{
+    const ScratchFolder scratch;
+    // The fixture: the third entry starts where the first does.
+    const std::vector<uint8_t> shared = fileBytes(fixture("shared-data.cbz"));
+    // All four start where the first does.
+    std::vector<uint8_t> allOne = shared;
+    for (const auto& [at, offset] : zipDirectoryPlaces(allOne))
+        setLe32(allOne, at + 42, zipDirectoryPlaces(shared)[0].localHeaderOffset);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> pictures;
+        std::vector<std::string> notable;
+    };
+    const std::vector<Case> cases = {
+        {"third_shares_first", shared, {"단편집/제1화/001.png", "단편집/제1화/002.png", "Café/Ménage.png"},
+         {"단편집/제2화/001.png: it shares its data with another entry"}},
+        {"all_share_first", allOne, {"단편집/제1화/001.png"},
+         {"단편집/제1화/002.png: it shares its data with another entry",
+          "단편집/제2화/001.png: it shares its data with another entry",
+          "Café/Ménage.png: it shares its data with another entry"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.file(std::string(c.name) + ".cbz");
+        writeFile(path, c.bytes);
+        const ArchiveListing listing = listArchive(path, pngName, 100);
+        EXPECT_EQ(listing.damage, "");
+        EXPECT_EQ(picturePaths(listing), c.pictures);
+        EXPECT_EQ(notableRefusals(listing), c.notable);
+        for (const RefusedEntry& refused : listing.refused)
+            EXPECT_EQ(refused.ordinal, -1);
+        ArchiveCursor cursor(path);
+        for (const ArchiveEntry& entry : listing.pictures) {
+            std::vector<uint8_t> bytes;
+            std::string error;
+            EXPECT_TRUE(cursor.read(entry.ordinal, entry.path, bytes, error)) << entry.path << ": " << error;
+        }
+    }
+    // Without sharing, nothing is added.
+    EXPECT_EQ(notableRefusals(listArchive(fixture("names-infozip.cbz"), pngName, 100)),
+              std::vector<std::string>{});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace pagrin::test {
@@ -110,6 +111,16 @@ void writeWithLibarchive(const std::string& path, ArchiveKind kind, const std::v
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+uint32_t le16At(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes.at(at) | (bytes.at(at + 1) << 8));
+}
+
+uint32_t le32At(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return le16At(bytes, at) | (le16At(bytes, at + 2) << 16);
 }
 
 std::string number(double value)
@@ -228,6 +239,134 @@ bool writeEncryptedZip(const std::string& path, const std::vector<BookEntry>& en
         return false;
     }
     return true;
+}
+
+std::vector<ZipDirectoryPlace> zipDirectoryPlaces(const std::vector<uint8_t>& zip)
+{
+    if (zip.size() < 22)
+        throw std::runtime_error("not a ZIP");
+    size_t end = zip.size() - 22;
+    while (!(zip[end] == 'P' && zip[end + 1] == 'K' && zip[end + 2] == 5 && zip[end + 3] == 6)) {
+        if (end == 0)
+            throw std::runtime_error("no end of central directory record");
+        --end;
+    }
+    std::vector<ZipDirectoryPlace> places;
+    size_t at = le32At(zip, end + 16);
+    for (uint32_t i = 0; i < le16At(zip, end + 10); ++i) {
+        places.push_back({at, le32At(zip, at + 42)});
+        at += 46 + le16At(zip, at + 28) + le16At(zip, at + 30) + le16At(zip, at + 32);
+    }
+    return places;
+}
+
+namespace {
+
+// Raw deflate (no zlib header) of what `more` hands out, piece by piece.
+DeflatedEntry deflateFrom(std::string name, const std::function<size_t(const uint8_t*&)>& more)
+{
+    DeflatedEntry entry;
+    entry.name = std::move(name);
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    uLong crc = crc32(0, nullptr, 0);
+    std::vector<uint8_t> out(1 << 16);
+    for (;;) {
+        const uint8_t* piece = nullptr;
+        const size_t size = more(piece);
+        crc = crc32(crc, piece, uInt(size));
+        entry.size += size;
+        stream.next_in = const_cast<Bytef*>(piece);
+        stream.avail_in = uInt(size);
+        const int flush = size == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            status = deflate(&stream, flush);
+            entry.deflated.insert(entry.deflated.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        if (flush == Z_FINISH)
+            break;
+    }
+    deflateEnd(&stream);
+    entry.crc = uint32_t(crc);
+    entry.claimedSize = uint32_t(entry.size);
+    return entry;
+}
+
+} // namespace
+
+DeflatedEntry deflatedEntry(std::string name, const std::vector<uint8_t>& bytes)
+{
+    bool given = false;
+    return deflateFrom(std::move(name), [&](const uint8_t*& piece) {
+        piece = bytes.data();
+        const size_t size = given ? 0 : bytes.size();
+        given = true;
+        return size;
+    });
+}
+
+DeflatedEntry deflatedZeros(std::string name, uint64_t zeros)
+{
+    if (zeros > 0xFFFFFFFFu)
+        throw std::logic_error("more zeros than a ZIP header holds");
+    static const std::vector<uint8_t> block(1 << 20, 0);
+    uint64_t left = zeros;
+    return deflateFrom(std::move(name), [&](const uint8_t*& piece) {
+        piece = block.data();
+        const size_t size = size_t(std::min<uint64_t>(left, block.size()));
+        left -= size;
+        return size;
+    });
+}
+
+std::vector<uint8_t> zipOfDeflated(const std::vector<DeflatedEntry>& entries)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> directory;
+    for (const DeflatedEntry& entry : entries) {
+        const uint32_t offset = uint32_t(out.size());
+        auto common = [&](std::vector<uint8_t>& to) {
+            put16(to, 20);            // needs 2.0
+            put16(to, 0);             // flags
+            put16(to, 8);             // deflated
+            put16(to, 0);             // time
+            put16(to, 0x5821);        // date
+            put32(to, entry.crc);
+            put32(to, uint32_t(entry.deflated.size()));
+            put32(to, entry.claimedSize);
+            put16(to, uint32_t(entry.name.size()));
+            put16(to, 0);             // extra field
+        };
+        put32(out, 0x04034B50);
+        common(out);
+        out.insert(out.end(), entry.name.begin(), entry.name.end());
+        out.insert(out.end(), entry.deflated.begin(), entry.deflated.end());
+
+        put32(directory, 0x02014B50);
+        put16(directory, 0x031E);  // made on Unix
+        common(directory);
+        put16(directory, 0);       // comment
+        put16(directory, 0);       // disk
+        put16(directory, 0);       // internal attributes
+        put32(directory, 0100644u << 16);
+        put32(directory, offset);
+        directory.insert(directory.end(), entry.name.begin(), entry.name.end());
+    }
+    const uint32_t directoryOffset = uint32_t(out.size());
+    out.insert(out.end(), directory.begin(), directory.end());
+    put32(out, 0x06054B50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, uint32_t(entries.size()));
+    put16(out, uint32_t(entries.size()));
+    put32(out, uint32_t(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
 }
 
 std::vector<uint8_t> pdfOfScans(const std::vector<PdfScan>& scans)

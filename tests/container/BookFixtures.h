@@ -51,6 +51,32 @@ std::vector<uint8_t> rar4StoredBytes(const std::vector<BookEntry>& entries);
 bool writeEncryptedZip(const std::string& path, const std::vector<BookEntry>& entries,
                        const std::string& password);
 
+// Where each central directory entry of the ZIP stands in `zip`, and the
+// offset of the local header it points at, for tests that patch them.
+struct ZipDirectoryPlace {
+    size_t at = 0;
+    uint32_t localHeaderOffset = 0;
+};
+std::vector<ZipDirectoryPlace> zipDirectoryPlaces(const std::vector<uint8_t>& zip);
+
+// A ZIP entry written by hand: its data as a raw deflate stream, with the
+// uncompressed size both its headers claim free to lie.
+struct DeflatedEntry {
+    std::string name;
+    std::vector<uint8_t> deflated;
+    uint32_t crc = 0;          // of the inflated bytes
+    uint64_t size = 0;         // of the inflated bytes
+    uint32_t claimedSize = 0;  // what the headers say
+};
+
+// The bytes deflated, claiming their own size.
+DeflatedEntry deflatedEntry(std::string name, const std::vector<uint8_t>& bytes);
+// `zeros` zero bytes deflated piece by piece, never all in memory, claiming
+// their own size (which must fit in 32 bits).
+DeflatedEntry deflatedZeros(std::string name, uint64_t zeros);
+// A ZIP of the entries, in order, without the UTF-8 flag.
+std::vector<uint8_t> zipOfDeflated(const std::vector<DeflatedEntry>& entries);
+
 // One page of a PDF: a JPEG of width x height pixels drawn over the whole
 // page of pageWidth x pageHeight points.
 struct PdfScan {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -399,7 +400,8 @@ TEST(ArchiveEntries, ThreadsTakingTurnsReadEachArchiveInOnePass)
                         place = archives.claim();
                     }
                     std::string error;
-                    const bool read = archives.read(place, *clips.clipAt(index), bytes, error);
+                    EntryBudget::Hold hold;
+                    const bool read = archives.read(place, *clips.clipAt(index), bytes, error, hold);
                     std::lock_guard lock(resultsMutex);
                     readers.insert(std::this_thread::get_id());
                     if (!read || bytes != entries[size_t(index)].bytes)
@@ -412,6 +414,66 @@ TEST(ArchiveEntries, ThreadsTakingTurnsReadEachArchiveInOnePass)
         EXPECT_TRUE(failures.empty()) << failures.front();
         // The entries stand in list order in the archive: no reader goes back.
         EXPECT_EQ(archives.openCount(), c.passPerThread ? int32_t(readers.size()) : 1);
+    }
+}
+
+// The entries the threads hold at once, read and still in use, stay within
+// the budget, through the cursor of each thread (ZIP) and through the shared
+// one (7z): with room for two entries, six threads hold two at most.
+TEST(ArchiveEntries, ThreadsHoldNoMoreEntryBytesAtOnceThanTheBudget)
+{
+    for (const ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip}) {
+        SCOPED_TRACE(comicExtension(kind));
+        TempFolder dir;
+        std::vector<BookEntry> entries;
+        for (int i = 0; i < 48; ++i)
+            entries.push_back(BookEntry::file(std::to_string(1000 + i) + ".jpg", std::string(5000 + i, char('a' + i % 26))));
+        const std::string path = dir.file(std::string("many") + comicExtension(kind));
+        writeArchive(path, kind, entries);
+        ClipList clips;
+        const int32_t limit = 5000;  // the adder keeps a reference to its limit
+        ClipAdder adder(clips, limit, nullptr);
+        int32_t position = -1;
+        adder.addDroppedPath(path, position);
+        ASSERT_EQ(clips.count(), 48);
+
+        // Each entry takes its 5000-odd bytes and one more.
+        const uint64_t budget = 2 * (5048 + 1);
+        ArchiveEntries archives(budget);
+        std::mutex claiming;
+        int32_t nextClip = 0;
+        std::atomic<int32_t> wrong = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&] {
+                std::vector<uint8_t> bytes;
+                for (;;) {
+                    int32_t index;
+                    uint64_t place;
+                    {
+                        std::lock_guard lock(claiming);
+                        if (nextClip >= clips.count())
+                            return;
+                        index = nextClip++;
+                        place = archives.claim();
+                    }
+                    std::string error;
+                    EntryBudget::Hold hold;
+                    // The bytes are looked at while their hold is kept, as
+                    // the page preparer does.
+                    if (!archives.read(place, *clips.clipAt(index), bytes, error, hold)
+                        || bytes != entries[size_t(index)].bytes || hold.bytes() < bytes.size())
+                        ++wrong;
+                    hold.release();
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_LE(archives.budget().mostInUse(), budget);
+        EXPECT_GE(archives.budget().mostInUse(), 5000u);
+        EXPECT_EQ(archives.budget().inUse(), 0u);
     }
 }
 

@@ -1,8 +1,10 @@
-// The archive reader over arbitrary bytes: the listing, then every listed
-// picture read through the one-pass cursor, forward and once backwards.
-// libarchive reads from a file, so each input is written to one first.
+// The archive reader over arbitrary bytes: the kind the bytes say, the
+// listing, then every listed picture read through the one-pass cursor,
+// forward (within a budget of entry bytes) and once backwards. libarchive
+// reads from a file, so each input is written to one first.
 
 #include "container/ArchiveReader.h"
+#include "container/BookKind.h"
 
 #include <unistd.h>
 
@@ -35,19 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
+    (void)pagrin::bookKindOfFile(path);
     const pagrin::ArchiveListing listing = pagrin::listArchive(path, anyPicture, 64);
     if (!listing.opened && listing.damage.empty())
         __builtin_trap();  // a refusal always has its reason
     pagrin::ArchiveCursor cursor(path);
+    pagrin::EntryBudget budget(pagrin::archiveEntryBudgetBytes);
     std::vector<uint8_t> bytes;
     std::string error;
     for (const pagrin::ArchiveEntry& entry : listing.pictures) {
         error.clear();
-        if (!cursor.read(entry.ordinal, entry.path, bytes, error) && error.empty())
+        pagrin::EntryBudget::Hold hold;
+        const bool read = cursor.read(entry.ordinal, entry.path, bytes, error, budget, hold);
+        if (!read && (error.empty() || hold.bytes() != 0))
             __builtin_trap();
-        if (bytes.size() > pagrin::maxArchiveEntryBytes)
+        if (bytes.size() > pagrin::maxArchiveEntryBytes || hold.bytes() < bytes.size())
             __builtin_trap();
     }
+    if (budget.inUse() != 0)
+        __builtin_trap();  // every hold is given back
     if (!listing.pictures.empty())
         cursor.read(listing.pictures.front().ordinal, listing.pictures.front().path, bytes, error);
     return 0;

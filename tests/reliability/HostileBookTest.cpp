@@ -24,6 +24,29 @@ std::vector<uint8_t> fileBytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// 512 MiB of zeros deflated (about 0.5 MB), made once: what a lying entry
+// of the bombs holds behind a header that claims 1000 bytes.
+const DeflatedEntry& halfGibibyteOfZeros()
+{
+    static const DeflatedEntry zeros = deflatedZeros("zeros", uint64_t(512) << 20);
+    return zeros;
+}
+
+// A CBZ of `liars` entries whose headers claim 1000 bytes and which hold
+// 512 MiB of zeros each, between two good pages: a few MB on disk.
+std::vector<uint8_t> lyingBomb(int liars, const std::vector<uint8_t>& page)
+{
+    std::vector<DeflatedEntry> entries = {deflatedEntry("page-1.bmp", page)};
+    for (int i = 1; i <= liars; ++i) {
+        DeflatedEntry liar = halfGibibyteOfZeros();
+        liar.name = "liar-" + std::to_string(i) + ".png";
+        liar.claimedSize = 1000;
+        entries.push_back(std::move(liar));
+    }
+    entries.push_back(deflatedEntry("page-2.bmp", page));
+    return zipOfDeflated(entries);
+}
+
 std::vector<std::vector<uint8_t>> partsIn(const std::string& folder)
 {
     std::vector<std::vector<uint8_t>> parts;
@@ -126,6 +149,8 @@ TEST(HostileBooks, DamagedLyingAndOverfullBooksEndInTimeAndBoundedMemory)
     add("enormous.pdf", wide);
     if (writeEncryptedZip(dir.file("locked.cbz"), {BookEntry::file("1.bmp", good)}, "secret"))
         inputs.push_back(dir.file("locked.cbz"));
+    // Headers that claim 1000 bytes in front of 512 MiB of zeros.
+    add("bomb.cbz", lyingBomb(4, good));
 
     inputs.push_back(dir.file("many.cbt"));
 
@@ -142,6 +167,8 @@ TEST(HostileBooks, DamagedLyingAndOverfullBooksEndInTimeAndBoundedMemory)
          {"skipped: lying.cbt / huge.bmp: the entry is too large", "skipped: nested.cbz / inner.cbz: an archive inside",
           "skipped: garbage.pdf: not a PDF that can be read", "skipped: garbage.cbr: ",
           "only the first 500 pictures are taken (--max-clips)",
+          "skipped: bomb.cbz / liar-4: cannot read the file (the entry holds more data than its header says)",
+          "bomb.cbz / page-2 ",
           "clip 1 of 500: aa-good.cbz / 1 "}) {
         EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err.substr(0, 4000);
     }
@@ -161,6 +188,73 @@ TEST(HostileBooks, DamagedLyingAndOverfullBooksEndInTimeAndBoundedMemory)
     RecordProperty("peak_rss_mib_own_size", std::to_string(int(peakMiB(own))));
     if (residentMemoryIsMeaningful) {
         EXPECT_LT(peakMiB(own), 512.0);
+    }
+}
+
+// Bytes of an export's entries in memory at once, and what the child may
+// peak at beside them: the program itself and a page in the making.
+constexpr double entryBudgetMiB = 256;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks resident in its quarantine, 256 MiB
+// of them by default, before it hands their memory out again.
+constexpr double allowedPeakMiB = 400 + 256;
+#else
+constexpr double allowedPeakMiB = 400;
+#endif
+
+// Eight entries that claim 1000 bytes each and hold 512 MiB of zeros each,
+// read by eight threads: each is stopped a byte past its claim, and the
+// pages beside them are made.
+TEST(HostileBooks, LyingEntriesAreStoppedAtTheirClaimInBoundedMemory)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> page = bmpBytes(200, 280, scanLike(200, 280, 7));
+    writeBytes(dir.file("bomb.cbz"), lyingBomb(8, page));
+    ProgramOptions options;
+    options.timeoutSeconds = 120;
+    const ProgramResult r = runCli({"--jobs", "8", "-o", dir.file("out/book.swf"), dir.file("bomb.cbz")}, options);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string skipped = "skipped: bomb.cbz / liar-" + std::to_string(i) +
+                                    ": cannot read the file (the entry holds more data than its header says)";
+        EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err.substr(0, 4000);
+    }
+    EXPECT_NE(r.err.find("done: 2 pages"), std::string::npos) << r.err;
+    RecordProperty("peak_rss_mib", std::to_string(int(peakMiB(r))));
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LT(peakMiB(r), allowedPeakMiB + shadowMiB(entryBudgetMiB)) << r.err;
+    }
+}
+
+// Eight honest entries of 200 MiB each, read by eight threads: the threads
+// share one budget of entry bytes, so they hold one such entry at a time.
+TEST(HostileBooks, HonestLargeEntriesShareOneBudgetOfMemory)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> page = bmpBytes(200, 280, scanLike(200, 280, 8));
+    DeflatedEntry zeros = deflatedZeros("zeros", uint64_t(200) << 20);
+    std::vector<DeflatedEntry> entries = {deflatedEntry("page-1.bmp", page)};
+    for (int i = 1; i <= 8; ++i) {
+        zeros.name = "large-" + std::to_string(i) + ".png";
+        entries.push_back(zeros);
+    }
+    entries.push_back(deflatedEntry("page-2.bmp", page));
+    writeBytes(dir.file("large.cbz"), zipOfDeflated(entries));
+    ProgramOptions options;
+    options.timeoutSeconds = 240;
+    const ProgramResult r = runCli({"--jobs", "8", "-o", dir.file("out/book.swf"), dir.file("large.cbz")}, options);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Read whole, then found to be no PNG.
+    for (int i = 1; i <= 8; ++i) {
+        const std::string skipped = "skipped: large.cbz / large-" + std::to_string(i) + ": not a picture";
+        EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err.substr(0, 4000);
+    }
+    EXPECT_NE(r.err.find("done: 2 pages"), std::string::npos) << r.err;
+    RecordProperty("peak_rss_mib", std::to_string(int(peakMiB(r))));
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LT(peakMiB(r), allowedPeakMiB + shadowMiB(entryBudgetMiB)) << r.err;
     }
 }
 
