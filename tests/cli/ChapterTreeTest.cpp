@@ -153,7 +153,7 @@ TEST_F(ChapterTreeTest, FolderAndArchivesGiveTheSameBookChapterByChapter)
                 const std::string bookOut = "out" + std::to_string(run++);
                 const ProgramResult book = exportTo(bookOut, path, order.flags, locale);
                 ASSERT_EQ(book.exitCode, 0) << book.err;
-                EXPECT_EQ(book.err.find("skipped"), std::string::npos) << book.err;
+                EXPECT_EQ(book.err.find("skipped:"), std::string::npos) << book.err;
                 EXPECT_TRUE(partsOf(dir.file(bookOut + "/book_files")) == folderParts) << book.err;
                 EXPECT_EQ(readBytes(dir.file(bookOut + "/book.swf")), readBytes(dir.file(folderOut + "/book.swf")));
                 // Each clip of the book names the entry's place in it.

@@ -167,7 +167,7 @@ TEST(HostileBooks, DamagedLyingAndOverfullBooksEndInTimeAndBoundedMemory)
          {"skipped: lying.cbt / huge.bmp: the entry is too large", "skipped: nested.cbz / inner.cbz: an archive inside",
           "skipped: garbage.pdf: not a PDF that can be read", "skipped: garbage.cbr: ",
           "only the first 500 pictures are taken (--max-clips)",
-          "skipped: bomb.cbz / liar-4: cannot read the file (the entry holds more data than its header says)",
+          "skipped: bomb.cbz / liar-4.png: cannot read the file (the entry holds more data than its header says)",
           "bomb.cbz / page-2 ",
           "clip 1 of 500: aa-good.cbz / 1 "}) {
         EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err.substr(0, 4000);
@@ -217,7 +217,7 @@ TEST(HostileBooks, LyingEntriesAreStoppedAtTheirClaimInBoundedMemory)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (int i = 1; i <= 8; ++i) {
         const std::string skipped = "skipped: bomb.cbz / liar-" + std::to_string(i) +
-                                    ": cannot read the file (the entry holds more data than its header says)";
+                                    ".png: cannot read the file (the entry holds more data than its header says)";
         EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err.substr(0, 4000);
     }
     EXPECT_NE(r.err.find("done: 2 pages"), std::string::npos) << r.err;
@@ -248,7 +248,7 @@ TEST(HostileBooks, HonestLargeEntriesShareOneBudgetOfMemory)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     // Read whole, then found to be no PNG.
     for (int i = 1; i <= 8; ++i) {
-        const std::string skipped = "skipped: large.cbz / large-" + std::to_string(i) + ": not a picture";
+        const std::string skipped = "skipped: large.cbz / large-" + std::to_string(i) + ".png: not a picture";
         EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err.substr(0, 4000);
     }
     EXPECT_NE(r.err.find("done: 2 pages"), std::string::npos) << r.err;
