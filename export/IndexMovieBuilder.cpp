@@ -1,10 +1,10 @@
 #include "export/ExportJob.h"
-#include "export/TemplateLoader.h"
 #include "swf/SwfAction.h"
 #include "swf/SwfBitmapShape.h"
 #include "swf/SwfMovie.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
+#include "templates/TemplateLoader.h"
 
 namespace pagrin {
 

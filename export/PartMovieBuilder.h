@@ -3,7 +3,7 @@
 // frames, and a part is closed once its JPEG bytes reach maxPartSize.
 
 #include "export/ClipPipeline.h"
-#include "export/TemplateLoader.h"
+#include "templates/TemplateLoader.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 // index movie, the failure table and cancellation.
 
 #include "ExportTestSupport.h"
-#include "export/TemplateLoader.h"
 #include "image/PageJpeg.h"
+#include "templates/TemplateLoader.h"
 #include "templates/TemplateResources.h"
 #include "tests/image/NewFormatPictures.h"
 
