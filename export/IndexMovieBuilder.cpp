@@ -1,4 +1,5 @@
-#include "export/ExportJob.h"
+#include "export/IndexMovieBuilder.h"
+
 #include "swf/SwfAction.h"
 #include "swf/SwfBitmapShape.h"
 #include "swf/SwfMovie.h"

@@ -2,6 +2,7 @@
 // index movie, the failure table and cancellation.
 
 #include "ExportTestSupport.h"
+#include "export/IndexMovieBuilder.h"
 #include "image/PageJpeg.h"
 #include "templates/TemplateLoader.h"
 #include "templates/TemplateResources.h"
