@@ -2,6 +2,7 @@
 
 #include "swf/SwfAction.h"
 #include "swf/SwfBitmapShape.h"
+#include "swf/SwfFileSave.h"
 #include "swf/SwfMovie.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
@@ -64,7 +65,7 @@ ExportResult buildIndexMovie(const std::string& indexPath, const std::string& pa
 
     SwfWriter writer(movie->profile());
     writer.writeMovie(*movie);
-    if (std::error_code error = writer.saveToFile(indexPath))
+    if (std::error_code error = saveFileWhole(indexPath, writer.output().bytes()))
         return ExportResult::failed(ExportFailure::IndexMovie, indexPath, error);
     return ExportResult::done();
 }

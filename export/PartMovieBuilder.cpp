@@ -7,6 +7,7 @@
 #include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
 #include "swf/SwfDefineShape.h"
+#include "swf/SwfFileSave.h"
 #include "swf/SwfMovie.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
@@ -85,7 +86,7 @@ std::error_code PartMovie::finishAndSave(const std::string& path, uint64_t& byte
     SwfWriter writer(movie_->profile());
     writer.writeMovie(*movie_);
     bytes = writer.output().size();
-    return writer.saveToFile(path);
+    return saveFileWhole(path, writer.output().bytes());
 }
 
 namespace {
