@@ -9,6 +9,7 @@
 #include "swf/SwfDefineShape.h"
 #include "swf/SwfFileSave.h"
 #include "swf/SwfMovie.h"
+#include "swf/SwfPlayerScreen.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
 
@@ -40,7 +41,7 @@ std::unique_ptr<PartMovie> PartMovie::start(TemplateFault& fault)
     std::unique_ptr<SwfMovie> movie = std::move(loaded.movie);
     if (!movie)
         return nullptr;
-    movie->setFrameRect(SwfRect(0, 0, 320 * twipsPerPixel, 240 * twipsPerPixel));
+    movie->setFrameRect(SwfRect(0, 0, playerScreenWidth * twipsPerPixel, playerScreenHeight * twipsPerPixel));
     return std::unique_ptr<PartMovie>(new PartMovie(std::move(movie)));
 }
 
