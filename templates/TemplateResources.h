@@ -8,7 +8,7 @@
 
 namespace pagrin {
 
-// The two templates by the resource ids they have always been stored under.
+// The two templates by their resource ids.
 enum class TemplateId { Index = 131, Part = 132 };
 
 // The stored bytes of template `id`; an empty span for any other value.
