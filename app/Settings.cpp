@@ -50,10 +50,8 @@ int32_t readInt(const QSettings& settings, const QString& key, int32_t fallback)
     return ok ? static_cast<int32_t>(number) : fallback;
 }
 
-// How a switch is read from the file: 1 alone turns imageAutoPaging and
-// imageAutoSizing on, any value but 0 the others, so that files written by
-// hand with other numbers read the way the program's earlier releases read
-// them.
+// How a switch's stored number reads: for imageAutoPaging and
+// imageAutoSizing only 1 is on; for the others any value but 0 is.
 enum class SwitchRule { onlyOne, nonZero };
 
 bool readSwitch(const QSettings& settings, const QString& key, bool fallback, SwitchRule rule)

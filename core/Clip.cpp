@@ -32,15 +32,6 @@ constexpr ExtensionFormat extensionTable[] = {
     {".heic", ImageFormat::Heif}, {".heif", ImageFormat::Heif},
 };
 
-bool isSeparator(char c)
-{
-#ifdef _WIN32
-    return c == '/' || c == '\\' || c == ':';
-#else
-    return c == '/';
-#endif
-}
-
 bool isAcceptableFile(const std::string& path)
 {
     std::error_code ec;
@@ -62,10 +53,8 @@ int32_t nextClipIdPeek()
 
 std::string_view finalPathComponent(std::string_view path)
 {
-    std::size_t start = path.size();
-    while (start > 0 && !isSeparator(path[start - 1]))
-        --start;
-    return path.substr(start);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string asciiLower(std::string_view text)

@@ -15,7 +15,7 @@ namespace pagrin {
 
 // How runs of digits compare.
 enum class NumberOrder {
-    DigitByDigit,  // page10 before page2: each digit a character of its own
+    DigitByDigit,  // page10 before page2: digits compare as characters (the default)
     ByValue,       // page2 before page10 (ICU's numeric collation)
 };
 

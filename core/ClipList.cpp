@@ -12,9 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
 
 namespace pagrin {
 
@@ -235,22 +233,6 @@ namespace {
 
 // Folders are told apart by what they are, not by how they were reached, so
 // that a link back into a folder on the current path is recognised.
-#ifdef _WIN32
-struct FolderIdentity {
-    fs::path path;
-};
-
-std::optional<FolderIdentity> folderIdentity(const fs::path& folder)
-{
-    return FolderIdentity{folder};
-}
-
-bool sameFolder(const FolderIdentity& a, const FolderIdentity& b)
-{
-    std::error_code ec;
-    return fs::equivalent(a.path, b.path, ec);
-}
-#else
 struct FolderIdentity {
     dev_t device;
     ino_t inode;
@@ -268,7 +250,6 @@ bool sameFolder(const FolderIdentity& a, const FolderIdentity& b)
 {
     return a.device == b.device && a.inode == b.inode;
 }
-#endif
 
 // Depth first over a tree of folders, with an explicit stack so that a very
 // deep tree cannot exhaust the call stack. Each folder's entries come in the

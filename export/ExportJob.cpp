@@ -1,5 +1,8 @@
 #include "export/ExportJob.h"
 
+#include "export/IndexMovieBuilder.h"
+#include "export/PartMovieBuilder.h"
+
 namespace pagrin {
 
 std::string partFolderUrlFor(const ExportJob& job)
@@ -35,8 +38,8 @@ ExportResult exportMovies(ExportJob& job)
     const ExportResult parts = buildPartMovies(job);
     if (!parts.ok())
         return parts;
-    // Part 1 is written even then (the template alone); an index for no
-    // pages would show nothing.
+    // With no pages, part 1 has still been written (the template alone), but
+    // no index is: an index for no pages would show nothing.
     ExportResult result = parts.partCount < 1 ? ExportResult::failed(ExportFailure::NoPages, indexMoviePath(job))
                                               : buildIndexMovie(indexMoviePath(job), partFolderUrlFor(job),
                                                                 parts.partCount);

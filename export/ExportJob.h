@@ -68,19 +68,10 @@ std::string partsFolderPath(const ExportJob& job);
 // either comes out empty.
 bool splitTargetPath(const std::string& path, std::string& folder, std::string& baseName);
 
-// The whole export: the part movies, then the index movie. Runs on the
-// caller's thread (with the page preparing threads of its own) and returns
-// when it has ended; the job is not touched after that. A cancel that comes
-// after the last clip no longer stops it.
+// The whole export: the part movies (buildPartMovies), then the index movie
+// (buildIndexMovie). Runs on the caller's thread (with the page preparing
+// threads of its own) and returns when it has ended; the job is not touched
+// after that. A cancel that comes after the last clip does not stop it.
 ExportResult exportMovies(ExportJob& job);
-
-// Writes every part movie: done, cancelled, or what failed, with the totals.
-ExportResult buildPartMovies(ExportJob& job);
-
-// Writes the index movie for `totalParts` parts found at `partFolderUrl`.
-// Fails without writing (IndexMovie, invalid_argument) when `totalParts` < 1
-// or the URL is empty.
-ExportResult buildIndexMovie(const std::string& indexPath, const std::string& partFolderUrl,
-                             int32_t totalParts);
 
 } // namespace pagrin

@@ -1,10 +1,13 @@
-#include "export/ExportJob.h"
-#include "export/TemplateLoader.h"
+#include "export/IndexMovieBuilder.h"
+
 #include "swf/SwfAction.h"
 #include "swf/SwfBitmapShape.h"
+#include "swf/SwfFileSave.h"
 #include "swf/SwfMovie.h"
+#include "swf/SwfPlayerScreen.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
+#include "templates/TemplateLoader.h"
 
 namespace pagrin {
 
@@ -39,7 +42,7 @@ ExportResult buildIndexMovie(const std::string& indexPath, const std::string& pa
     std::unique_ptr<SwfMovie> movie = std::move(loaded.movie);
     if (!movie || movie->tagCount() <= firstScriptIndex)
         return brokenTemplate();
-    movie->setFrameRect(SwfRect(0, 0, 320 * twipsPerPixel, 240 * twipsPerPixel));
+    movie->setFrameRect(SwfRect(0, 0, playerScreenWidth * twipsPerPixel, playerScreenHeight * twipsPerPixel));
 
     // The two variables go in front of everything the viewer runs. The
     // template's branches are relative and all lie behind them.
@@ -63,7 +66,7 @@ ExportResult buildIndexMovie(const std::string& indexPath, const std::string& pa
 
     SwfWriter writer(movie->profile());
     writer.writeMovie(*movie);
-    if (std::error_code error = writer.saveToFile(indexPath))
+    if (std::error_code error = saveFileWhole(indexPath, writer.output().bytes()))
         return ExportResult::failed(ExportFailure::IndexMovie, indexPath, error);
     return ExportResult::done();
 }

@@ -8,7 +8,9 @@
 #include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
 #include "swf/SwfDefineShape.h"
+#include "swf/SwfFileSave.h"
 #include "swf/SwfMovie.h"
+#include "swf/SwfPlayerScreen.h"
 #include "swf/SwfTag.h"
 #include "swf/SwfWriter.h"
 
@@ -43,7 +45,7 @@ std::unique_ptr<PartMovie> PartMovie::start(TemplateFault& fault)
     std::unique_ptr<SwfMovie> movie = std::move(loaded.movie);
     if (!movie)
         return nullptr;
-    movie->setFrameRect(SwfRect(0, 0, 320 * twipsPerPixel, 240 * twipsPerPixel));
+    movie->setFrameRect(SwfRect(0, 0, playerScreenWidth * twipsPerPixel, playerScreenHeight * twipsPerPixel));
     return std::unique_ptr<PartMovie>(new PartMovie(std::move(movie)));
 }
 
@@ -84,7 +86,7 @@ std::error_code PartMovie::finishAndSave(const std::string& path, uint64_t& byte
     SwfWriter writer(movie_->profile());
     writer.writeMovie(*movie_);
     bytes = writer.output().size();
-    return writer.saveToFile(path);
+    return saveFileWhole(path, writer.output().bytes());
 }
 
 namespace {

@@ -3,7 +3,8 @@
 // frames, and a part is closed once its JPEG bytes reach maxPartSize.
 
 #include "export/ClipPipeline.h"
-#include "export/TemplateLoader.h"
+#include "export/ExportResult.h"
+#include "templates/TemplateLoader.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 namespace pagrin {
 
 class SwfMovie;
+struct ExportJob;
 
 // One part movie being filled, from the part template on.
 class PartMovie {
@@ -46,5 +48,9 @@ private:
     uint64_t jpegBytes_ = 0;
     int32_t pageCount_ = 0;
 };
+
+// Writes every part movie of `job` into its parts folder, one PartMovie after
+// the other: done, cancelled, or what failed, with the totals.
+ExportResult buildPartMovies(ExportJob& job);
 
 } // namespace pagrin

@@ -3,6 +3,7 @@
 
 #include "image/Decoders.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 
 namespace pagrin {
 namespace {
+
+std::atomic<bool> checksumsChecked{true};
 
 struct Reader {
     const uint8_t* data;
@@ -51,13 +54,12 @@ bool readHeader(png_structp png, png_infop info, Reader* reader, Header* header,
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, reader, readData);
-#ifdef PAGRIN_FUZZING
-    // Let mutated files past the checksums, into the chunk parsers.
-    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    if (!checksumsChecked.load(std::memory_order_relaxed)) {
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
 #ifdef PNG_IGNORE_ADLER32
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
-#endif
+    }
     // Our own pixel limit decides; libpng's default caps would refuse some
     // legitimate long strips.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
@@ -223,6 +225,11 @@ public:
 };
 
 } // namespace
+
+void setPngChecksumsChecked(bool checked)
+{
+    checksumsChecked.store(checked, std::memory_order_relaxed);
+}
 
 const PictureDecoder& pngDecoder()
 {

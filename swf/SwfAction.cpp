@@ -11,250 +11,250 @@ namespace pagrin {
 void SwfAction::accept(SwfActionVisitor& visitor)
 {
     switch (code) {
-    case 0x00:
+    case SwfActionCode::End:
         visitor.visitEnd(*this);
         break;
-    case 0x06:
+    case SwfActionCode::Play:
         visitor.visitPlay(*this);
         break;
-    case 0x07:
+    case SwfActionCode::Stop:
         visitor.visitStop(*this);
         break;
-    case 0x04:
+    case SwfActionCode::NextFrame:
         visitor.visitNextFrame(*this);
         break;
-    case 0x05:
+    case SwfActionCode::PreviousFrame:
         visitor.visitPreviousFrame(*this);
         break;
-    case 0x09:
+    case SwfActionCode::StopSounds:
         visitor.visitStopSounds(*this);
         break;
-    case 0x08:
+    case SwfActionCode::ToggleQuality:
         visitor.visitToggleQuality(*this);
         break;
-    case 0x0A:
+    case SwfActionCode::Add:
         visitor.visitAdd(*this);
         break;
-    case 0x0D:
+    case SwfActionCode::Divide:
         visitor.visitDivide(*this);
         break;
-    case 0x0C:
+    case SwfActionCode::Multiply:
         visitor.visitMultiply(*this);
         break;
-    case 0x0B:
+    case SwfActionCode::Subtract:
         visitor.visitSubtract(*this);
         break;
-    case 0x0E:
+    case SwfActionCode::Equals:
         visitor.visitEquals(*this);
         break;
-    case 0x0F:
+    case SwfActionCode::Less:
         visitor.visitLess(*this);
         break;
-    case 0x10:
+    case SwfActionCode::And:
         visitor.visitAnd(*this);
         break;
-    case 0x12:
+    case SwfActionCode::Not:
         visitor.visitNot(*this);
         break;
-    case 0x11:
+    case SwfActionCode::Or:
         visitor.visitOr(*this);
         break;
-    case 0x21:
+    case SwfActionCode::StringAdd:
         visitor.visitStringAdd(*this);
         break;
-    case 0x13:
+    case SwfActionCode::StringEquals:
         visitor.visitStringEquals(*this);
         break;
-    case 0x15:
+    case SwfActionCode::StringExtract:
         visitor.visitStringExtract(*this);
         break;
-    case 0x14:
+    case SwfActionCode::StringLength:
         visitor.visitStringLength(*this);
         break;
-    case 0x35:
+    case SwfActionCode::MBStringExtract:
         visitor.visitMBStringExtract(*this);
         break;
-    case 0x31:
+    case SwfActionCode::MBStringLength:
         visitor.visitMBStringLength(*this);
         break;
-    case 0x29:
+    case SwfActionCode::StringLess:
         visitor.visitStringLess(*this);
         break;
-    case 0x17:
+    case SwfActionCode::Pop:
         visitor.visitPop(*this);
         break;
-    case 0x33:
+    case SwfActionCode::AsciiToChar:
         visitor.visitAsciiToChar(*this);
         break;
-    case 0x32:
+    case SwfActionCode::CharToAscii:
         visitor.visitCharToAscii(*this);
         break;
-    case 0x18:
+    case SwfActionCode::ToInteger:
         visitor.visitToInteger(*this);
         break;
-    case 0x37:
+    case SwfActionCode::MBAsciiToChar:
         visitor.visitMBAsciiToChar(*this);
         break;
-    case 0x36:
+    case SwfActionCode::MBCharToAscii:
         visitor.visitMBCharToAscii(*this);
         break;
-    case 0x1C:
+    case SwfActionCode::GetVariable:
         visitor.visitGetVariable(*this);
         break;
-    case 0x1D:
+    case SwfActionCode::SetVariable:
         visitor.visitSetVariable(*this);
         break;
-    case 0x22:
+    case SwfActionCode::GetProperty:
         visitor.visitGetProperty(*this);
         break;
-    case 0x25:
+    case SwfActionCode::RemoveSprite:
         visitor.visitRemoveSprite(*this);
         break;
-    case 0x23:
+    case SwfActionCode::SetProperty:
         visitor.visitSetProperty(*this);
         break;
-    case 0x20:
+    case SwfActionCode::SetTarget2:
         visitor.visitSetTarget2(*this);
         break;
-    case 0x27:
+    case SwfActionCode::StartDrag:
         visitor.visitStartDrag(*this);
         break;
-    case 0x24:
+    case SwfActionCode::CloneSprite:
         visitor.visitCloneSprite(*this);
         break;
-    case 0x28:
+    case SwfActionCode::EndDrag:
         visitor.visitEndDrag(*this);
         break;
-    case 0x34:
+    case SwfActionCode::GetTime:
         visitor.visitGetTime(*this);
         break;
-    case 0x30:
+    case SwfActionCode::RandomNumber:
         visitor.visitRandomNumber(*this);
         break;
-    case 0x26:
+    case SwfActionCode::Trace:
         visitor.visitTrace(*this);
         break;
-    case 0x3D:
+    case SwfActionCode::CallFunction:
         visitor.visitCallFunction(*this);
         break;
-    case 0x52:
+    case SwfActionCode::CallMethod:
         visitor.visitCallMethod(*this);
         break;
-    case 0x3C:
+    case SwfActionCode::DefineLocal:
         visitor.visitDefineLocal(*this);
         break;
-    case 0x41:
+    case SwfActionCode::DefineLocal2:
         visitor.visitDefineLocal2(*this);
         break;
-    case 0x3A:
+    case SwfActionCode::Delete:
         visitor.visitDelete(*this);
         break;
-    case 0x3B:
+    case SwfActionCode::Delete2:
         visitor.visitDelete2(*this);
         break;
-    case 0x46:
+    case SwfActionCode::Enumerate:
         visitor.visitEnumerate(*this);
         break;
-    case 0x49:
+    case SwfActionCode::Equals2:
         visitor.visitEquals2(*this);
         break;
-    case 0x4E:
+    case SwfActionCode::GetMember:
         visitor.visitGetMember(*this);
         break;
-    case 0x42:
+    case SwfActionCode::InitArray:
         visitor.visitInitArray(*this);
         break;
-    case 0x43:
+    case SwfActionCode::InitObject:
         visitor.visitInitObject(*this);
         break;
-    case 0x53:
+    case SwfActionCode::NewMethod:
         visitor.visitNewMethod(*this);
         break;
-    case 0x40:
+    case SwfActionCode::NewObject:
         visitor.visitNewObject(*this);
         break;
-    case 0x4F:
+    case SwfActionCode::SetMember:
         visitor.visitSetMember(*this);
         break;
-    case 0x45:
+    case SwfActionCode::TargetPath:
         visitor.visitTargetPath(*this);
         break;
-    case 0x4A:
+    case SwfActionCode::ToNumber:
         visitor.visitToNumber(*this);
         break;
-    case 0x4B:
+    case SwfActionCode::ToString:
         visitor.visitToString(*this);
         break;
-    case 0x44:
+    case SwfActionCode::TypeOf:
         visitor.visitTypeOf(*this);
         break;
-    case 0x47:
+    case SwfActionCode::Add2:
         visitor.visitAdd2(*this);
         break;
-    case 0x48:
+    case SwfActionCode::Less2:
         visitor.visitLess2(*this);
         break;
-    case 0x3F:
+    case SwfActionCode::Modulo:
         visitor.visitModulo(*this);
         break;
-    case 0x60:
+    case SwfActionCode::BitAnd:
         visitor.visitBitAnd(*this);
         break;
-    case 0x63:
+    case SwfActionCode::BitLShift:
         visitor.visitBitLShift(*this);
         break;
-    case 0x61:
+    case SwfActionCode::BitOr:
         visitor.visitBitOr(*this);
         break;
-    case 0x64:
+    case SwfActionCode::BitRShift:
         visitor.visitBitRShift(*this);
         break;
-    case 0x65:
+    case SwfActionCode::BitURShift:
         visitor.visitBitURShift(*this);
         break;
-    case 0x62:
+    case SwfActionCode::BitXor:
         visitor.visitBitXor(*this);
         break;
-    case 0x51:
+    case SwfActionCode::Decrement:
         visitor.visitDecrement(*this);
         break;
-    case 0x50:
+    case SwfActionCode::Increment:
         visitor.visitIncrement(*this);
         break;
-    case 0x4C:
+    case SwfActionCode::PushDuplicate:
         visitor.visitPushDuplicate(*this);
         break;
-    case 0x3E:
+    case SwfActionCode::Return:
         visitor.visitReturn(*this);
         break;
-    case 0x4D:
+    case SwfActionCode::StackSwap:
         visitor.visitStackSwap(*this);
         break;
-    case 0x54:
+    case SwfActionCode::InstanceOf:
         visitor.visitInstanceOf(*this);
         break;
-    case 0x55:
+    case SwfActionCode::Enumerate2:
         visitor.visitEnumerate2(*this);
         break;
-    case 0x66:
+    case SwfActionCode::StrictEquals:
         visitor.visitStrictEquals(*this);
         break;
-    case 0x67:
+    case SwfActionCode::Greater:
         visitor.visitGreater(*this);
         break;
-    case 0x68:
+    case SwfActionCode::StringGreater:
         visitor.visitStringGreater(*this);
         break;
-    case 0x69:
+    case SwfActionCode::Extends:
         visitor.visitExtends(*this);
         break;
-    case 0x2B:
+    case SwfActionCode::CastOp:
         visitor.visitCastOp(*this);
         break;
-    case 0x2C:
+    case SwfActionCode::ImplementsOp:
         visitor.visitImplementsOp(*this);
         break;
-    case 0x2A:
+    case SwfActionCode::Throw:
         visitor.visitThrow(*this);
         break;
     default:

@@ -24,7 +24,7 @@ public:
     virtual ~SwfAction() = default;
 
     // Dispatches on `code` to the visitor operation of that payload-less kind;
-    // a code that names no such kind (0x01, 0x2D, any code from 0x80 up)
+    // a code that names no such kind (0x01, FSCommand2, any code from 0x80 up)
     // reaches no operation. The payload classes call their own operation.
     virtual void accept(SwfActionVisitor& visitor);
 

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace pagrin {
@@ -93,15 +92,6 @@ public:
     void writeRect(const SwfRect& rect);
     void writeMatrix(const SwfMatrix& matrix);
     void writeColorTransform(const SwfColorTransform& transform, bool withAlpha);
-
-    // Writes the whole contents to a temporary file beside `path` and renames
-    // it over `path`, so an earlier file at `path` is either replaced whole or
-    // left as it was. The temporary file has no name until every byte is on
-    // disk, so a process killed half way leaves nothing behind. No error only
-    // when every byte was written and the rename succeeded; otherwise the
-    // system's reason (invalid_argument for an empty buffer or a path that
-    // names no file, which leave `path` alone).
-    std::error_code saveToFile(const std::string& path) const;
 
 private:
     void readPastEnd();

@@ -27,11 +27,6 @@ SwfWriter::SwfWriter(SwfProfile profile, SwfBuffer* output) : profile_(profile)
 
 SwfWriter::~SwfWriter() = default;
 
-std::error_code SwfWriter::saveToFile(const std::string& path) const
-{
-    return output_->saveToFile(path);
-}
-
 void SwfWriter::writeHeader(const Header& header)
 {
     const uint8_t signature[3] = {static_cast<uint8_t>(header.compressed ? 'C' : 'F'), 'W', 'S'};

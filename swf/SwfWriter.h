@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace pagrin {
 
@@ -31,8 +30,6 @@ public:
     // or ShowFrame of its own. Nothing for a null movie.
     void writeMovie(const SwfMovie* movie);
     void writeMovie(const SwfMovie& movie) { writeMovie(&movie); }
-    // SwfBuffer::saveToFile of the output.
-    std::error_code saveToFile(const std::string& path) const;
 
     // A body of up to 62 bytes: one u16 of code * 64 + length; 63 and more:
     // code * 64 + 63, then the length as u32.

@@ -6,7 +6,7 @@
 
 namespace pagrin {
 
-std::optional<RgbPicture> readPngPicture(const std::string& path, std::string& error)
+std::optional<TemplateRgbImage> readPngPicture(const std::string& path, std::string& error)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -20,7 +20,7 @@ std::optional<RgbPicture> readPngPicture(const std::string& path, std::string& e
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGB;
-    RgbPicture picture;
+    TemplateRgbImage picture;
     picture.width = static_cast<uint16_t>(image.width);
     picture.height = static_cast<uint16_t>(image.height);
     picture.rgb.resize(PNG_IMAGE_SIZE(image));

@@ -10,6 +10,6 @@ namespace pagrin {
 
 // The PNG file as opaque RGB (any alpha is composed onto white), or no value
 // with libpng's reason in `error`.
-std::optional<RgbPicture> readPngPicture(const std::string& path, std::string& error);
+std::optional<TemplateRgbImage> readPngPicture(const std::string& path, std::string& error);
 
 } // namespace pagrin

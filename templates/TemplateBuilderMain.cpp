@@ -6,23 +6,24 @@
 // cannot be written; no output file is left half written.
 
 #include "image/PageJpeg.h"
-#include "swf/SwfBuffer.h"
+#include "swf/SwfFileSave.h"
 #include "templates/PngPicture.h"
 #include "templates/TemplateStreams.h"
 
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
 bool save(const std::vector<uint8_t>& bytes, const std::string& path)
 {
-    pagrin::SwfBuffer buffer;
-    if (!buffer.setData(bytes.data(), bytes.size())) {
+    if (bytes.empty()) {
         std::fprintf(stderr, "pagrin-template-builder: nothing to write to %s\n", path.c_str());
         return false;
     }
-    if (const std::error_code error = buffer.saveToFile(path)) {
+    if (const std::error_code error = pagrin::saveFileWhole(path, bytes)) {
         std::fprintf(stderr, "pagrin-template-builder: cannot write %s: %s\n", path.c_str(), error.message().c_str());
         return false;
     }

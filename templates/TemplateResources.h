@@ -8,7 +8,7 @@
 
 namespace pagrin {
 
-// The two templates by their resource ids (131 the index, 132 the part).
+// The two templates by their resource ids.
 enum class TemplateId { Index = 131, Part = 132 };
 
 // The stored bytes of template `id`; an empty span for any other value.

@@ -1,6 +1,7 @@
 #include "templates/TemplateScripts.h"
 
 #include "swf/SwfActionCode.h"
+#include "swf/SwfPlayerScreen.h"
 
 #include <functional>
 #include <string>
@@ -28,6 +29,17 @@ enum Property : int { X = 0, Y = 1, CurrentFrame = 4, TotalFrames = 5, Width = 8
 Emit text(std::string value)
 {
     return [value = std::move(value)](ScriptAssembler& a) { a.push(value); };
+}
+
+// The player's screen size, pushed as text like every other number.
+Emit screenWidth()
+{
+    return text(std::to_string(playerScreenWidth));
+}
+
+Emit screenHeight()
+{
+    return text(std::to_string(playerScreenHeight));
 }
 
 Emit variable(std::string name)
@@ -343,8 +355,8 @@ ScriptAssembler gotoPrevPage()
                              pageToOrigin()}),
                    ifThen(less(text("2"), page(CurrentFrame)),
                           sequence({tellPages(action(Code::PreviousFrame)), pageToOrigin(),
-                                    ifThen(less(text("240"), page(Height)),
-                                           setPage(Y, subtract(text("240"), page(Height))))}))),
+                                    ifThen(less(screenHeight(), page(Height)),
+                                           setPage(Y, subtract(screenHeight(), page(Height))))}))),
         savePlace(page(CurrentFrame)),
         action(Code::Stop),
     });
@@ -363,12 +375,12 @@ ScriptAssembler stepAgain()
 
 // The target frame of a scroll towards smaller coordinates: 160 pixels, but
 // never past the far edge of the page (screen size minus page size).
-ScriptAssembler scrollTargetBack(Property axis, const std::string& dest, const char* screen, Property size)
+ScriptAssembler scrollTargetBack(Property axis, const std::string& dest, const Emit& screen, Property size)
 {
     return script({
         setVariable(dest, subtract(page(axis), text("160"))),
-        ifThen(less(variable(dest), subtract(text(screen), page(size))),
-               setVariable(dest, subtract(text(screen), page(size)))),
+        ifThen(less(variable(dest), subtract(screen, page(size))),
+               setVariable(dest, subtract(screen, page(size)))),
     });
 }
 
@@ -432,14 +444,14 @@ std::vector<KeyScript> keyCatcherScripts()
     keys.push_back({KeyCode::Left, script({ifThenElse(equals(page(X), text("0")), runSubroutine("gotoPrevPage"),
                                                       startScroll("moveRight"))})});
     keys.push_back({KeyCode::Right,
-                    script({ifThenElse(either(equals(page(X), subtract(text("320"), page(Width))),
-                                              negate(less(text("320"), page(Width)))),
+                    script({ifThenElse(either(equals(page(X), subtract(screenWidth(), page(Width))),
+                                              negate(less(screenWidth(), page(Width)))),
                                        runSubroutine("gotoNextPage"), startScroll("moveLeft"))})});
     keys.push_back({KeyCode::Up, script({ifThenElse(equals(page(Y), text("0")), runSubroutine("gotoPrevPage"),
                                                     startScroll("moveDown"))})});
     keys.push_back({KeyCode::Down,
-                    script({ifThenElse(either(equals(page(Y), subtract(text("240"), page(Height))),
-                                              negate(less(text("240"), page(Height)))),
+                    script({ifThenElse(either(equals(page(Y), subtract(screenHeight(), page(Height))),
+                                              negate(less(screenHeight(), page(Height)))),
                                        runSubroutine("gotoNextPage"), startScroll("moveUp"))})});
     keys.push_back({KeyCode::PageUp, script({runSubroutine("gotoPrevPart")})});
     keys.push_back({KeyCode::PageDown, script({runSubroutine("gotoNextPart")})});
@@ -450,13 +462,13 @@ std::vector<ClipFrame> subroutineClipFrames()
 {
     std::vector<ClipFrame> frames;
     frames.push_back({"", script({action(Code::Stop)})});
-    frames.push_back({"moveLeft", scrollTargetBack(X, "destX", "320", Width)});
+    frames.push_back({"moveLeft", scrollTargetBack(X, "destX", screenWidth(), Width)});
     frames.push_back({"", scrollStep(X, "destX", "dx", true)});
     frames.push_back({"", stepAgain()});
     frames.push_back({"moveRight", scrollTargetForward(X, "destX")});
     frames.push_back({"", scrollStep(X, "destX", "dx", false)});
     frames.push_back({"", stepAgain()});
-    frames.push_back({"moveUp", scrollTargetBack(Y, "destY", "240", Height)});
+    frames.push_back({"moveUp", scrollTargetBack(Y, "destY", screenHeight(), Height)});
     frames.push_back({"", scrollStep(Y, "destY", "dy", true)});
     frames.push_back({"", stepAgain()});
     frames.push_back({"moveDown", scrollTargetForward(Y, "destY")});
@@ -479,7 +491,7 @@ ScriptAssembler partStartScript()
     Emit height = property("", Height);
     Emit lastPage = sequence({property("", TotalFrames),
                               [](ScriptAssembler& a) { a.gotoFrame2(gotoAndStop); },
-                              ifThen(less(text("240"), height), setProperty("", Y, subtract(text("240"), height)))});
+                              ifThen(less(screenHeight(), height), setProperty("", Y, subtract(screenHeight(), height)))});
     Emit askedPage = ifThenElse(negate(equals(mainVariable("gotoFrame"), text("0"))),
                                 sequence({mainVariable("gotoFrame"), [](ScriptAssembler& a) { a.gotoFrame2(gotoAndStop); }}),
                                 action(Code::NextFrame));

@@ -40,7 +40,7 @@ std::unique_ptr<SwfActionList> assembleOrFail(const ScriptAssembler& script, con
 
 // Lossless format 5: every pixel as 0xFF, red, green, blue (no row padding at
 // four bytes a pixel); the writer compresses it.
-std::unique_ptr<SwfBitmap> losslessBitmap(const RgbPicture& picture)
+std::unique_ptr<SwfBitmap> losslessBitmap(const TemplateRgbImage& picture)
 {
     auto bitmap = std::make_unique<SwfBitmap>();
     bitmap->format = SwfBitmap::Rgb32;
@@ -56,7 +56,7 @@ std::unique_ptr<SwfBitmap> losslessBitmap(const RgbPicture& picture)
     return bitmap;
 }
 
-bool checkPicture(const RgbPicture& picture, uint16_t width, std::string& error)
+bool checkPicture(const TemplateRgbImage& picture, uint16_t width, std::string& error)
 {
     if (picture.width != width || picture.height != warningHeight ||
         picture.rgb.size() != static_cast<size_t>(width) * warningHeight * 3) {
@@ -148,7 +148,7 @@ std::vector<uint8_t> containerOf(const SwfMovie& movie)
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> buildIndexTemplate(const RgbPicture& warning, std::string& error)
+std::optional<std::vector<uint8_t>> buildIndexTemplate(const TemplateRgbImage& warning, std::string& error)
 {
     if (!checkPicture(warning, indexWarningWidth, error))
         return std::nullopt;
@@ -200,7 +200,7 @@ std::optional<std::vector<uint8_t>> buildIndexTemplate(const RgbPicture& warning
     return containerOf(movie);
 }
 
-std::optional<std::vector<uint8_t>> buildPartTemplate(const RgbPicture& warning,
+std::optional<std::vector<uint8_t>> buildPartTemplate(const TemplateRgbImage& warning,
                                                       const std::vector<uint8_t>& jpegTables, std::string& error)
 {
     if (!checkPicture(warning, partWarningWidth, error))

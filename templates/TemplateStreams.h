@@ -25,7 +25,7 @@
 namespace pagrin {
 
 // An opaque picture, three bytes (red, green, blue) per pixel, rows top down.
-struct RgbPicture {
+struct TemplateRgbImage {
     uint16_t width = 0;
     uint16_t height = 0;
     std::vector<uint8_t> rgb;
@@ -37,8 +37,8 @@ inline constexpr uint16_t warningHeight = 30;
 
 // The container bytes, or no value with the reason in `error` (a picture of
 // the wrong size, a script that does not assemble).
-std::optional<std::vector<uint8_t>> buildIndexTemplate(const RgbPicture& warning, std::string& error);
-std::optional<std::vector<uint8_t>> buildPartTemplate(const RgbPicture& warning,
+std::optional<std::vector<uint8_t>> buildIndexTemplate(const TemplateRgbImage& warning, std::string& error);
+std::optional<std::vector<uint8_t>> buildPartTemplate(const TemplateRgbImage& warning,
                                                       const std::vector<uint8_t>& jpegTables, std::string& error);
 
 } // namespace pagrin

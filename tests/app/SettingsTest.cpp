@@ -341,8 +341,8 @@ TEST_F(SettingsTest, MissingOrUnusableValuesGiveThatKeysDefault)
     }
 }
 
-// Values the program never writes, from a hand-edited file: 1 alone turns
-// auto paging and auto sizing on, any value but 0 the other switches.
+// Values the program never writes, from a hand-edited file: a switch reads
+// only 1 as on, or any value but 0, as its rule says.
 TEST_F(SettingsTest, SwitchesReadOnlyOneOrAnyNonZeroValueAsOn)
 {
     struct SwitchCase {

@@ -2,9 +2,10 @@
 // index movie, the failure table and cancellation.
 
 #include "ExportTestSupport.h"
+#include "export/IndexMovieBuilder.h"
 #include "export/PartRule.h"
-#include "export/TemplateLoader.h"
 #include "image/PageJpeg.h"
+#include "templates/TemplateLoader.h"
 #include "templates/TemplateResources.h"
 #include "tests/image/NewFormatPictures.h"
 

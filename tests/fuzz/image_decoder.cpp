@@ -15,6 +15,13 @@ constexpr int64_t fuzzPixels = int64_t(1) << 22;
 
 } // namespace
 
+// Checksums would stop nearly every mutated PNG at its first chunk.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    pagrin::setPngChecksumsChecked(false);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const pagrin::PictureDecoder* decoder = pagrin::decoderFor(pagrin::ImageFormat(PAGRIN_FUZZ_FORMAT));

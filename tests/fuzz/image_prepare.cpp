@@ -6,6 +6,7 @@
 // file.
 
 #include "image/PagePreparer.h"
+#include "image/PictureDecoder.h"
 #include "tests/image/WholePicturePages.h"
 
 #include <climits>
@@ -13,6 +14,13 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+// Checksums would stop nearly every mutated PNG at its first chunk.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    pagrin::setPngChecksumsChecked(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,9 +1,9 @@
 // Fuzzes the template loader: any bytes as a template resource. A movie that
 // loads must hold whole records only, convert its DoActions and write back.
 
-#include "export/TemplateLoader.h"
 #include "swf/SwfTagCode.h"
 #include "swf/SwfWriter.h"
+#include "templates/TemplateLoader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -328,6 +328,32 @@ TEST(Decoders, FailedDecodeLeavesNoPictureBehind)
     EXPECT_EQ(error.rfind("PNG: ", 0), 0u) << error;
 }
 
+// A PNG whose header chunk has a wrong CRC is refused, unless the checksums
+// are turned off (as the fuzz targets do); it then gives the good file's pixels.
+TEST(Decoders, PngChecksumsAreCheckedUnlessTurnedOff)
+{
+    const std::vector<uint8_t> good = readFixture("png_rgb.png");
+    std::vector<uint8_t> bad = good;
+    // Signature (8), IHDR length and type (8), IHDR data (13), then its CRC.
+    ASSERT_GT(bad.size(), 33u);
+    bad[29] ^= 0xFF;
+    PageImage reference;
+    PageImage out;
+    std::string error;
+    ASSERT_TRUE(pngDecoder().decode(good.data(), good.size(), reference, error));
+    EXPECT_FALSE(pngDecoder().decode(bad.data(), bad.size(), out, error));
+
+    setPngChecksumsChecked(false);
+    const bool decoded = pngDecoder().decode(bad.data(), bad.size(), out, error);
+    setPngChecksumsChecked(true);
+    ASSERT_TRUE(decoded) << error;
+    ASSERT_EQ(out.width, reference.width);
+    ASSERT_EQ(out.height, reference.height);
+    for (int32_t y = 0; y < out.height; ++y)
+        EXPECT_EQ(std::memcmp(out.row(y), reference.row(y), size_t(out.width) * 3), 0) << y;
+    EXPECT_FALSE(pngDecoder().decode(bad.data(), bad.size(), out, error));
+}
+
 // Rows handed over by libtiff in bands as small as one row still land in
 // their places, for either stored row order.
 TEST(Decoders, TiffBandsOfSingleRows)

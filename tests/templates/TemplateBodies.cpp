@@ -1,7 +1,7 @@
 #include "TemplateBodies.h"
 
 #include "ScriptListing.h"
-#include "export/TemplateLoader.h"
+#include "templates/TemplateLoader.h"
 #include "templates/TemplateResources.h"
 
 #include <gtest/gtest.h>

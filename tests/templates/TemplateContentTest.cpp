@@ -4,12 +4,12 @@
 #include "ScriptListing.h"
 #include "TemplateBodies.h"
 
-#include "export/TemplateLoader.h"
 #include "image/PageJpeg.h"
 #include "swf/SwfBuffer.h"
 #include "swf/SwfTagCode.h"
 #include "swf/SwfWriter.h"
 #include "templates/PngPicture.h"
+#include "templates/TemplateLoader.h"
 #include "templates/TemplateResources.h"
 #include "templates/TemplateStreams.h"
 

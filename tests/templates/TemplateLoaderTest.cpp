@@ -4,10 +4,10 @@
 #include "ScriptListing.h"
 #include "TemplateBodies.h"
 
-#include "export/TemplateLoader.h"
 #include "swf/SwfActionWriter.h"
 #include "swf/SwfTagCode.h"
 #include "swf/SwfWriter.h"
+#include "templates/TemplateLoader.h"
 #include "templates/TemplateResources.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 namespace pagrin {
 namespace {
 
-RgbPicture whitePicture(uint16_t width, uint16_t height)
+TemplateRgbImage whitePicture(uint16_t width, uint16_t height)
 {
-    RgbPicture picture;
+    TemplateRgbImage picture;
     picture.width = width;
     picture.height = height;
     picture.rgb.assign(static_cast<size_t>(width) * height * 3, 255);

@@ -1,4 +1,4 @@
-#include "export/TemplateLoader.h"
+#include "templates/TemplateLoader.h"
 
 #include "swf/SwfActionReader.h"
 #include "swf/SwfTagCode.h"

@@ -1,4 +1,4 @@
-#include "swf/SwfBuffer.h"
+#include "swf/SwfFileSave.h"
 #include "swf/SwfWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +15,14 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace pagrin {
 namespace {
 
-class SwfSaveToFile : public ::testing::Test {
+class SwfFileSave : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -48,66 +49,64 @@ protected:
     {
         return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
-    static SwfBuffer bufferOf(const std::string& text)
+    static std::vector<uint8_t> bytesOf(const std::string& text)
     {
-        SwfBuffer b;
-        b.setData(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        return b;
+        return std::vector<uint8_t>(text.begin(), text.end());
     }
 
     fs::path folder;
 };
 
-TEST_F(SwfSaveToFile, WritesTheWholeBufferAndLeavesNoTemporaryFile)
+TEST_F(SwfFileSave, WritesEveryByteAndLeavesNoTemporaryFile)
 {
     const fs::path target = folder / "movie.swf";
-    ASSERT_EQ(bufferOf("FWS-bytes").saveToFile(target.string()), std::error_code());
+    ASSERT_EQ(saveFileWhole(target.string(), bytesOf("FWS-bytes")), std::error_code());
     EXPECT_EQ(contents(target), "FWS-bytes");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SwfSaveToFile, ReplacesAnExistingFileWhole)
+TEST_F(SwfFileSave, ReplacesAnExistingFileWhole)
 {
     const fs::path target = folder / "1.swf";
     writeFile(target, "an older and much longer movie file");
-    ASSERT_EQ(bufferOf("new").saveToFile(target.string()), std::error_code());
+    ASSERT_EQ(saveFileWhole(target.string(), bytesOf("new")), std::error_code());
     EXPECT_EQ(contents(target), "new");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SwfSaveToFile, MissingFolderGivesFalse)
+TEST_F(SwfFileSave, MissingFolderGivesFalse)
 {
-    EXPECT_EQ(bufferOf("x").saveToFile((folder / "missing" / "a.swf").string()), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(saveFileWhole((folder / "missing" / "a.swf").string(), bytesOf("x")), std::errc::no_such_file_or_directory);
     EXPECT_EQ(entries(), 0u);
 }
 
-TEST_F(SwfSaveToFile, EmptyBufferGivesFalseAndKeepsTheOldFile)
+TEST_F(SwfFileSave, NoBytesGiveFalseAndKeepTheOldFile)
 {
     const fs::path target = folder / "keep.swf";
     writeFile(target, "good");
-    EXPECT_EQ(SwfBuffer().saveToFile(target.string()), std::errc::invalid_argument);
+    EXPECT_EQ(saveFileWhole(target.string(), {}), std::errc::invalid_argument);
     EXPECT_EQ(contents(target), "good");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SwfSaveToFile, TargetThatIsAFolderGivesFalseAndCleansUp)
+TEST_F(SwfFileSave, TargetThatIsAFolderGivesFalseAndCleansUp)
 {
     fs::create_directory(folder / "taken.swf");
     fs::path inside = folder / "taken.swf" / "x";
     writeFile(inside, "y");
-    EXPECT_EQ(bufferOf("data").saveToFile((folder / "taken.swf").string()), std::errc::is_a_directory);
+    EXPECT_EQ(saveFileWhole((folder / "taken.swf").string(), bytesOf("data")), std::errc::is_a_directory);
     EXPECT_TRUE(fs::is_directory(folder / "taken.swf"));
     EXPECT_EQ(entries(), 1u);  // no temporary file left beside it
 }
 
 // A write that runs out of room (here: the file size limit of the process)
 // must fail and leave the earlier file exactly as it was.
-TEST_F(SwfSaveToFile, FailedWriteLeavesTheOldFileIntact)
+TEST_F(SwfFileSave, FailedWriteLeavesTheOldFileIntact)
 {
     const fs::path target = folder / "part.swf";
     writeFile(target, "the earlier good file");
     const std::string big(1 << 16, 'z');
-    const SwfBuffer buffer = bufferOf(big);
+    const std::vector<uint8_t> bytes = bytesOf(big);
 
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -115,7 +114,7 @@ TEST_F(SwfSaveToFile, FailedWriteLeavesTheOldFileIntact)
     small.rlim_cur = 1024;
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::error_code saved = buffer.saveToFile(target.string());
+    const std::error_code saved = saveFileWhole(target.string(), bytes);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
 
@@ -124,7 +123,7 @@ TEST_F(SwfSaveToFile, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SwfSaveToFile, ReadOnlyFolderGivesFalse)
+TEST_F(SwfFileSave, ReadOnlyFolderGivesFalse)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write into read-only folders";
@@ -132,23 +131,23 @@ TEST_F(SwfSaveToFile, ReadOnlyFolderGivesFalse)
     fs::create_directory(locked);
     writeFile(locked / "a.swf", "old");
     ::chmod(locked.c_str(), 0555);
-    EXPECT_EQ(bufferOf("new").saveToFile((locked / "a.swf").string()), std::errc::permission_denied);
+    EXPECT_EQ(saveFileWhole((locked / "a.swf").string(), bytesOf("new")), std::errc::permission_denied);
     ::chmod(locked.c_str(), 0755);
     EXPECT_EQ(contents(locked / "a.swf"), "old");
 }
 
-TEST_F(SwfSaveToFile, PathUnderAFileOrNamingNoFileGivesTheReason)
+TEST_F(SwfFileSave, PathUnderAFileOrNamingNoFileGivesTheReason)
 {
     writeFile(folder / "plain", "a file");
-    EXPECT_EQ(bufferOf("x").saveToFile((folder / "plain" / "a.swf").string()), std::errc::not_a_directory);
-    EXPECT_EQ(bufferOf("x").saveToFile((folder / "dir").string() + "/"), std::errc::invalid_argument);
-    EXPECT_EQ(bufferOf("x").saveToFile(""), std::errc::invalid_argument);
+    EXPECT_EQ(saveFileWhole((folder / "plain" / "a.swf").string(), bytesOf("x")), std::errc::not_a_directory);
+    EXPECT_EQ(saveFileWhole((folder / "dir").string() + "/", bytesOf("x")), std::errc::invalid_argument);
+    EXPECT_EQ(saveFileWhole("", bytesOf("x")), std::errc::invalid_argument);
     EXPECT_EQ(entries(), 1u);
 }
 
 // A process killed while it writes leaves nothing under any name: the file
 // has none until every byte is on disk.
-TEST_F(SwfSaveToFile, KilledWhileWritingLeavesNoFile)
+TEST_F(SwfFileSave, KilledWhileWritingLeavesNoFile)
 {
     const fs::path target = folder / "big.swf";
     const pid_t child = ::fork();
@@ -159,7 +158,7 @@ TEST_F(SwfSaveToFile, KilledWhileWritingLeavesNoFile)
         small.rlim_cur = small.rlim_max = 4096;
         ::setrlimit(RLIMIT_FSIZE, &small);
         std::signal(SIGXFSZ, SIG_DFL);
-        (void)bufferOf(std::string(1 << 16, 'z')).saveToFile(target.string());
+        (void)saveFileWhole(target.string(), bytesOf(std::string(1 << 16, 'z')));
         ::_exit(0);
     }
     int status = 0;
@@ -169,13 +168,13 @@ TEST_F(SwfSaveToFile, KilledWhileWritingLeavesNoFile)
     EXPECT_EQ(entries(), 0u) << "a part written file was left";
 }
 
-TEST_F(SwfSaveToFile, WriterSavesItsOutput)
+TEST_F(SwfFileSave, SavesAWritersOutput)
 {
     SwfWriter writer(SwfProfile::flashLite11());
     SwfMovie movie;
     writer.writeMovie(movie);
     const fs::path target = folder / "empty.swf";
-    ASSERT_EQ(writer.saveToFile(target.string()), std::error_code());
+    ASSERT_EQ(saveFileWhole(target.string(), writer.output().bytes()), std::error_code());
     EXPECT_EQ(fs::file_size(target), 21u);
 }
 
