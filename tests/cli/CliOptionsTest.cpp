@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -134,6 +135,18 @@ TEST(CliOptions, InputsKeepTheirOrderAmongTheOptions)
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.cli.inputs, (Args{"c.png", "a.png", "-", "", "x=y.png", "b.png"}));
     EXPECT_FALSE(p.cli.sort);
+}
+
+TEST(CliOptions, InputsKeepTheirOrderUnderPosixlyCorrect)
+{
+    // POSIXLY_CORRECT would have a getopt stop at the first input.
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    const Parsed p = parse({"a", "-o", "b.swf", "c", "-q"});
+    ::unsetenv("POSIXLY_CORRECT");
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.cli.output, "b.swf");
+    EXPECT_EQ(p.cli.inputs, (Args{"a", "c"}));
+    EXPECT_TRUE(p.cli.quiet);
 }
 
 TEST(CliOptions, DoubleDashEndsTheOptions)
