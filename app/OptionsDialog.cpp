@@ -105,8 +105,10 @@ bool OptionsDialog::readWidth()
         failWidth(tr("Please enter a whole number."));
         return false;
     }
-    if (*width < minImageMaxWidth || *width > maxImageMaxWidth) {
-        failWidth(tr("Please enter a whole number from %1 to %2.").arg(minImageMaxWidth).arg(maxImageMaxWidth));
+    if (!isAllowedPageWidth(*width, windowPageWidths)) {
+        failWidth(tr("Please enter a whole number from %1 to %2.")
+                      .arg(windowPageWidths.minimum)
+                      .arg(windowPageWidths.maximum));
         return false;
     }
     maxWidth_ = *width;

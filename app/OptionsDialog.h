@@ -21,9 +21,6 @@ class OptionsDialog;
 
 namespace pagrin {
 
-inline constexpr int32_t minImageMaxWidth = 320;
-inline constexpr int32_t maxImageMaxWidth = 1024;
-
 // A decimal integer read from the start of `text` as "%d" reads it: white
 // space skipped, an optional sign, digits; whatever follows is ignored, so
 // "400px" gives 400. Only the first 63 characters are looked at. None when

@@ -203,7 +203,10 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             out.output = optarg;
             break;
         case optMaxWidth:
-            if (!takeInt(name, out.options.imageMaxWidth, 1, atLeast(1)))
+            static_assert(commandLinePageWidths.maximum == std::numeric_limits<int32_t>::max(),
+                          "the message tells only the least width");
+            if (!takeInt(name, out.options.imageMaxWidth, commandLinePageWidths.minimum,
+                         [](int32_t width) { return isAllowedPageWidth(width, commandLinePageWidths); }))
                 return false;
             break;
         case optPartSize:
