@@ -6,38 +6,34 @@
 #include "ui_OptionsDialog.h"
 
 #include <QCheckBox>
+#include <QIntValidator>
 
 #include <algorithm>
 #include <limits>
 
 namespace pagrin {
 
-std::optional<int32_t> readDecimalInt(const QString& text)
-{
-    const QString head = text.left(63);
-    qsizetype i = 0;
-    // The white space of the C locale.
-    while (i < head.size() && (head[i] == u' ' || (head[i] >= u'\t' && head[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < head.size() && (head[i] == u'+' || head[i] == u'-')) {
-        negative = head[i] == u'-';
-        ++i;
+namespace {
+
+// The page width box takes the digits 0 to 9 alone, up to the largest int:
+// QIntValidator by itself would also let a sign or a group separator
+// through. Whether the number is an allowed width is told on OK.
+class DigitsValidator final : public QIntValidator {
+public:
+    explicit DigitsValidator(QObject* parent)
+        : QIntValidator(0, std::numeric_limits<int>::max(), parent)
+    {
     }
-    const qsizetype digitsStart = i;
-    int64_t value = 0;
-    constexpr int64_t limit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
-    while (i < head.size() && head[i] >= u'0' && head[i] <= u'9') {
-        value = std::min(value * 10 + (head[i].unicode() - u'0'), limit);
-        ++i;
+
+    State validate(QString& input, int& pos) const override
+    {
+        const bool digitsOnly =
+            std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return digitsOnly ? QIntValidator::validate(input, pos) : Invalid;
     }
-    if (i == digitsStart)
-        return std::nullopt;
-    value = negative ? -value : value;
-    value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                std::numeric_limits<int32_t>::max());
-    return static_cast<int32_t>(value);
-}
+};
+
+} // namespace
 
 OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     : QDialog(owner)
@@ -53,6 +49,7 @@ OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     // How the list sorts is no matter of picture conversion: the check box
     // stands below the conversion group, before the buttons.
     naturalSortCheck_ = ui_->naturalSortCheck;
+    ui_->maxWidthEdit->setValidator(new DigitsValidator(ui_->maxWidthEdit));
     QWidget::setTabOrder(ui_->maxWidthEdit, naturalSortCheck_);
     QWidget::setTabOrder(naturalSortCheck_, ui_->okButton);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -100,16 +97,24 @@ bool OptionsDialog::readControls()
 
 bool OptionsDialog::readWidth()
 {
-    const std::optional<int32_t> width = readDecimalInt(ui_->maxWidthEdit->text());
-    if (!width) {
+    // Typed, the box holds digits alone; the width it opens with comes from
+    // the settings file unchecked and may be negative.
+    bool isNumber = false;
+    const qlonglong number = ui_->maxWidthEdit->text().toLongLong(&isNumber);
+    if (!isNumber) {
         failWidth(tr("Please enter a whole number."));
         return false;
     }
-    if (*width < minImageMaxWidth || *width > maxImageMaxWidth) {
-        failWidth(tr("Please enter a whole number from %1 to %2.").arg(minImageMaxWidth).arg(maxImageMaxWidth));
+    // More digits than 32 bits hold are out of range all the same.
+    const auto width = static_cast<int32_t>(
+        std::clamp<qlonglong>(number, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    if (!isAllowedPageWidth(width, windowPageWidths)) {
+        failWidth(tr("Please enter a whole number from %1 to %2.")
+                      .arg(windowPageWidths.minimum)
+                      .arg(windowPageWidths.maximum));
         return false;
     }
-    maxWidth_ = *width;
+    maxWidth_ = width;
     return true;
 }
 

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 class QCheckBox;
 
@@ -20,16 +19,6 @@ class OptionsDialog;
 }
 
 namespace pagrin {
-
-inline constexpr int32_t minImageMaxWidth = 320;
-inline constexpr int32_t maxImageMaxWidth = 1024;
-
-// A decimal integer read from the start of `text` as "%d" reads it: white
-// space skipped, an optional sign, digits; whatever follows is ignored, so
-// "400px" gives 400. Only the first 63 characters are looked at. None when
-// there are no digits; a number too large for 32 bits gives the nearest
-// 32-bit value (and so fails the range rule).
-std::optional<int32_t> readDecimalInt(const QString& text);
 
 class OptionsDialog : public QDialog {
     Q_OBJECT

@@ -1,8 +1,13 @@
 #include "cli/CliOptions.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <string_view>
 
 namespace pagrin {
 
@@ -14,6 +19,81 @@ bool parseInt(const std::string& text, int32_t& value)
     const char* last = text.data() + text.size();
     auto [end, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && end == last && first != last;
+}
+
+// What getopt_long returns for each option: the short ones their letter.
+enum OptionId : int {
+    optOutput = 'o',
+    optQuiet = 'q',
+    optHelp = 'h',
+    optMaxWidth = 256,
+    optPartSize,
+    optMaxClips,
+    optJobs,
+    optPartsUrl,
+    optNoSplit,
+    optRightFirst,
+    optNoResize,
+    optNoSort,
+    optNaturalSort,
+    optEach,
+    optVersion,
+};
+
+// "-" first: every argument comes back in the order given, an input as 1,
+// so that the inputs keep their places among the options whatever
+// POSIXLY_CORRECT says. ":" next: a missing value comes back as ':' and is
+// told in our words, not getopt's.
+constexpr char shortOptions[] = "-:o:qh";
+constexpr std::string_view shortLetters = "oqh";
+
+// --help and --version have always ignored a value after "=".
+constexpr option longOptions[] = {
+    {"output", required_argument, nullptr, optOutput},
+    {"max-width", required_argument, nullptr, optMaxWidth},
+    {"part-size", required_argument, nullptr, optPartSize},
+    {"max-clips", required_argument, nullptr, optMaxClips},
+    {"jobs", required_argument, nullptr, optJobs},
+    {"parts-url", required_argument, nullptr, optPartsUrl},
+    {"no-split", no_argument, nullptr, optNoSplit},
+    {"right-first", no_argument, nullptr, optRightFirst},
+    {"no-resize", no_argument, nullptr, optNoResize},
+    {"no-sort", no_argument, nullptr, optNoSort},
+    {"natural-sort", no_argument, nullptr, optNaturalSort},
+    {"each", no_argument, nullptr, optEach},
+    {"quiet", no_argument, nullptr, optQuiet},
+    {"help", optional_argument, nullptr, optHelp},
+    {"version", optional_argument, nullptr, optVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The name an option argument is written with, as the messages give it: a
+// long option's up to its "=", a short option's whole ("-o=x" is no "-o").
+std::string writtenName(std::string_view arg)
+{
+    return std::string(arg.starts_with("--") ? arg.substr(0, arg.find('=')) : arg);
+}
+
+// getopt_long would also take an abbreviation ("--out"), short options run
+// together ("-qh") and a value joined to a short option ("-ob.swf"); the
+// command line refuses those as unknown options. So an option argument
+// reaches getopt_long only when its name is one of the names, whole.
+bool isWholeOptionName(std::string_view name)
+{
+    if (name.size() == 2 && name[0] == '-')
+        return shortLetters.find(name[1]) != std::string_view::npos;
+    if (!name.starts_with("--"))
+        return false;
+    name.remove_prefix(2);
+    return std::any_of(std::begin(longOptions), std::end(longOptions),
+                       [&](const option& o) { return o.name != nullptr && name == o.name; });
+}
+
+// An argument getopt_long reads as an option (or as the "--" that ends
+// them) rather than as an input.
+bool looksLikeOption(std::string_view arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
 }
 
 } // namespace
@@ -57,122 +137,135 @@ const char* cliUsage()
 
 bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error)
 {
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            out.inputs.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
+    // getopt_long keeps its place between calls in globals: one reading at
+    // a time.
+    static std::mutex getoptInUse;
+    const std::lock_guard lock(getoptInUse);
 
-        // Options that take a value accept "--name value" and "--name=value".
-        std::string name = arg;
-        std::string inlineValue;
-        bool hasInlineValue = false;
-        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-            hasInlineValue = true;
-        }
-        auto takeValue = [&](std::string& value) {
-            if (hasInlineValue) {
-                value = inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-        auto takeInt = [&](int32_t& value, int32_t minimum) {
-            std::string text;
-            if (!takeValue(text))
-                return false;
-            if (!parseInt(text, value) || value < minimum) {
-                error = "option " + name + " needs a whole number"
-                        + (minimum > std::numeric_limits<int32_t>::min()
-                               ? " of at least " + std::to_string(minimum)
-                               : std::string())
-                        + ", not '" + text + "'";
-                return false;
-            }
-            return true;
-        };
-        auto noValue = [&]() {
-            if (hasInlineValue) {
-                error = "option " + name + " takes no value";
-                return false;
-            }
-            return true;
-        };
+    // getopt_long reads an argv: the program's name first, then writable
+    // strings.
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.emplace_back("pagrin-cli");
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = int(words.size());
 
-        if (name == "-o" || name == "--output") {
-            if (!takeValue(out.output))
+    opterr = 0;  // the messages are ours
+    optind = 0;  // rather than 1: glibc then also forgets what an earlier reading left
+
+    // Reads the option's value as a whole number that `allowed` takes. No
+    // option has an upper bound but that of the number, so the message names
+    // only `least`, the least number taken.
+    auto takeInt = [&](const std::string& name, int32_t& value, int32_t least, auto allowed) {
+        const std::string text = optarg;
+        int32_t number = 0;
+        if (!parseInt(text, number) || !allowed(number)) {
+            error = "option " + name + " needs a whole number of at least " + std::to_string(least) + ", not '" + text
+                    + "'";
+            return false;
+        }
+        value = number;
+        return true;
+    };
+    const auto atLeast = [](int32_t least) { return [least](int32_t number) { return number >= least; }; };
+
+    for (;;) {
+        // The argument getopt_long looks at next; optind is 0 only before the
+        // first call.
+        const int at = std::max(optind, 1);
+        const std::string_view arg = at < argc ? std::string_view(argv[size_t(at)]) : std::string_view();
+        if (looksLikeOption(arg) && arg != "--" && !isWholeOptionName(writtenName(arg))) {
+            error = "unknown option " + writtenName(arg);
+            return false;
+        }
+        const int id = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+        if (id == -1)
+            break;
+        const std::string name = writtenName(arg);
+        switch (id) {
+        case 1:  // an input
+            out.inputs.emplace_back(optarg);
+            break;
+        case ':':
+            error = "option " + name + " needs a value";
+            return false;
+        case '?':
+            // Unknown names stop above: what is left is a value given to a
+            // switch.
+            error = "option " + name + " takes no value";
+            return false;
+        case optOutput:
+            out.output = optarg;
+            break;
+        case optMaxWidth:
+            static_assert(commandLinePageWidths.maximum == std::numeric_limits<int32_t>::max(),
+                          "the message tells only the least width");
+            if (!takeInt(name, out.options.imageMaxWidth, commandLinePageWidths.minimum,
+                         [](int32_t width) { return isAllowedPageWidth(width, commandLinePageWidths); }))
                 return false;
-        } else if (name == "--max-width") {
-            if (!takeInt(out.options.imageMaxWidth, 1))
+            break;
+        case optPartSize:
+            if (!takeInt(name, out.options.maxPartSize, 1, atLeast(1)))
                 return false;
-        } else if (name == "--part-size") {
-            if (!takeInt(out.options.maxPartSize, 1))
+            break;
+        case optMaxClips:
+            if (!takeInt(name, out.options.maxClipCount, 0, atLeast(0)))
                 return false;
-        } else if (name == "--max-clips") {
-            if (!takeInt(out.options.maxClipCount, 0))
-                return false;
-        } else if (name == "--jobs") {
+            break;
+        case optJobs: {
             int32_t jobs = 0;
-            if (!takeInt(jobs, 1))
+            if (!takeInt(name, jobs, 1, atLeast(1)))
                 return false;
             out.jobs = jobs;
-        } else if (name == "--parts-url") {
-            if (!takeValue(out.partsUrl))
-                return false;
+            break;
+        }
+        case optPartsUrl:
+            out.partsUrl = optarg;
             if (out.partsUrl.empty()) {
                 error = "option --parts-url needs a URL";
                 return false;
             }
-        } else if (name == "--no-split") {
-            if (!noValue())
-                return false;
+            break;
+        case optNoSplit:
             out.options.imageAutoPaging = false;
-        } else if (name == "--right-first") {
-            if (!noValue())
-                return false;
+            break;
+        case optRightFirst:
             out.options.imageLeftPageFirst = false;
-        } else if (name == "--no-resize") {
-            if (!noValue())
-                return false;
+            break;
+        case optNoResize:
             out.options.imageAutoSizing = false;
-        } else if (name == "--no-sort") {
-            if (!noValue())
-                return false;
+            break;
+        case optNoSort:
             out.sort = false;
-        } else if (name == "--natural-sort") {
-            if (!noValue())
-                return false;
+            break;
+        case optNaturalSort:
             out.options.naturalSort = true;
-        } else if (name == "--each") {
-            if (!noValue())
-                return false;
+            break;
+        case optEach:
             out.each = true;
-        } else if (name == "-q" || name == "--quiet") {
-            if (!noValue())
-                return false;
+            break;
+        case optQuiet:
             out.quiet = true;
-        } else if (name == "-h" || name == "--help") {
+            break;
+        case optHelp:
             out.showHelp = true;
-        } else if (name == "--version") {
+            break;
+        case optVersion:
             out.showVersion = true;
-        } else {
+            break;
+        default:
             error = "unknown option " + name;
             return false;
         }
     }
+    // After "--" every argument is an input.
+    for (int i = optind; i < argc; ++i)
+        out.inputs.emplace_back(argv[size_t(i)]);
 
     if (out.showHelp || out.showVersion)
         return true;

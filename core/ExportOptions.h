@@ -1,8 +1,10 @@
 #pragma once
-// The two settings records of the program, as plain values. The engine reads
-// them; only app/Settings.cpp knows how they are stored.
+// The two settings records of the program, as plain values, and which page
+// widths may be chosen. The engine reads the records; only app/Settings.cpp
+// knows how they are stored.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace pagrin {
@@ -17,6 +19,29 @@ struct ExportOptions {
     int32_t maxClipCount = 5000;     // most clips the list holds; never written back
     bool naturalSort = false;        // the name sort compares runs of digits by value (page2 before page10)
 };
+
+// The page widths (imageMaxWidth) that may be chosen. Where they are chosen
+// decides the range: the options dialog takes 320 (the player's screen) to
+// 1024, the command line any width from 1 up. The settings file is read
+// unchecked; the engine makes what pages it can of any width and refuses
+// the others picture by picture.
+struct PageWidthRange {
+    int32_t minimum;
+    int32_t maximum;
+};
+inline constexpr PageWidthRange windowPageWidths{320, 1024};
+inline constexpr PageWidthRange commandLinePageWidths{1, std::numeric_limits<int32_t>::max()};
+
+constexpr bool isAllowedPageWidth(int32_t width, PageWidthRange allowed)
+{
+    return width >= allowed.minimum && width <= allowed.maximum;
+}
+
+// The width of `allowed` nearest to `width`: `width` itself when it is allowed.
+constexpr int32_t nearestAllowedPageWidth(int32_t width, PageWidthRange allowed)
+{
+    return width < allowed.minimum ? allowed.minimum : width > allowed.maximum ? allowed.maximum : width;
+}
 
 // The main window's outer rectangle, frame included.
 struct WindowGeometry {

@@ -14,44 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <limits>
 #include <memory>
-#include <optional>
 
 namespace pagrin::test {
 namespace {
-
-TEST(ReadDecimalInt, ReadsAsPercentDDoes)
-{
-    const struct {
-        const char* text;
-        std::optional<int32_t> value;
-    } cases[] = {
-        {"400", 400},
-        {"400px", 400},
-        {"  355", 355},
-        {"\t\n 12 ", 12},
-        {"+7", 7},
-        {"-5", -5},
-        {"0x10", 0},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"abc", std::nullopt},
-        {"px400", std::nullopt},
-        {"-", std::nullopt},
-        {"+-3", std::nullopt},
-        {"\xEC\x82\xBC", std::nullopt},  // 삼
-        {"99999999999", std::numeric_limits<int32_t>::max()},
-        {"-99999999999", std::numeric_limits<int32_t>::min()},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(readDecimalInt(QString::fromUtf8(c.text)), c.value) << c.text;
-
-    // Only the first 63 characters count.
-    EXPECT_EQ(readDecimalInt(QString(62, u' ') + QStringLiteral("5")), 5);
-    EXPECT_EQ(readDecimalInt(QString(63, u' ') + QStringLiteral("5")), std::nullopt);
-    EXPECT_EQ(readDecimalInt(QString(60, u' ') + QStringLiteral("12345")), 123);
-}
 
 class OptionsDialogTest : public ::testing::Test {
 protected:
@@ -160,8 +126,9 @@ TEST_F(OptionsDialogTest, OkStoresTheValuesAndWritesTheFourKeys)
     rightFirst()->click();
     autoPaging()->click();     // off, which disables the page order
     EXPECT_FALSE(rightFirst()->isEnabled());
+    width()->clear();
+    QTest::keyClicks(width(), QStringLiteral("400px"));  // the box takes the digits
     autoSizing()->click();     // off
-    width()->setText(QStringLiteral("400px"));
     ok()->click();
     EXPECT_TRUE(warnings.texts().isEmpty());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
@@ -242,6 +209,51 @@ TEST_F(OptionsDialogTest, TheWidthMustBeAnIntegerFrom320To1024)
         EXPECT_EQ(width()->selectedText(), width()->text());
         EXPECT_EQ(options.imageMaxWidth, 355) << c.text;
         EXPECT_FALSE(QFile::exists(settings.filePath())) << c.text;
+    }
+}
+
+TEST_F(OptionsDialogTest, TheWidthBoxTakesDigitsAlone)
+{
+    open();
+    width()->clear();
+    QTest::keyClicks(width(), QStringLiteral("-4 0+0,.x"));
+    EXPECT_EQ(width()->text(), QStringLiteral("400"));
+
+    // Text that is not all digits is not inserted at all, as from the
+    // clipboard.
+    width()->clear();
+    for (const char* text : {"512px", "+512", "-512", " 512", "5,120", "\xEC\x82\xBC", "\xD9\xA5"}) {  // 삼, Arabic-Indic 5
+        width()->insert(QString::fromUtf8(text));
+        EXPECT_EQ(width()->text(), QString()) << text;
+    }
+    width()->insert(QStringLiteral("512"));
+    EXPECT_EQ(width()->text(), QStringLiteral("512"));
+    ok()->click();
+    EXPECT_TRUE(warnings.texts().isEmpty());
+    EXPECT_EQ(options.imageMaxWidth, 512);
+}
+
+TEST_F(OptionsDialogTest, ATypedWidthOutOfRangeIsToldOnOk)
+{
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"2000", "320에서 1024 사이의 정수를 입력하십시오."},
+        {"0", "320에서 1024 사이의 정수를 입력하십시오."},
+        {"99999999999", "320에서 1024 사이의 정수를 입력하십시오."},  // ten of them stay: beyond 32 bits
+        {"px", "정수를 입력하십시오."},                               // nothing typed in the end
+    };
+    for (const auto& c : cases) {
+        CapturedWarnings shown;
+        open();
+        width()->clear();
+        QTest::keyClicks(width(), QString::fromUtf8(c.typed));
+        ok()->click();
+        EXPECT_EQ(shown.texts(), QStringList{QString::fromUtf8(c.message)}) << c.typed;
+        EXPECT_TRUE(dialog->isVisible()) << c.typed;
+        EXPECT_EQ(width()->selectedText(), width()->text()) << c.typed;
+        EXPECT_EQ(options.imageMaxWidth, 355) << c.typed;
     }
 }
 

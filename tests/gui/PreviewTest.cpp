@@ -29,6 +29,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 namespace pagrin::test {
@@ -295,6 +296,29 @@ TEST_F(PreviewTest, AKoreanComicArchiveDroppedShowsItsPagesWhateverTheLocale)
     ASSERT_TRUE(waitForShown(1));
     ASSERT_TRUE(pane().shownPreview()->usable) << pane().messageText().toStdString();
     EXPECT_EQ(pane().pageViews().size(), 1u);
+}
+
+TEST_F(PreviewTest, ThePaneMakesRoomForAWidthTheOptionsDialogAllows)
+{
+    // The settings file may hold any width; the pane is as wide as for the
+    // nearest width the dialog takes, and a screen wide without auto sizing.
+    const auto widthFor = [](int32_t maxWidth, bool autoSizing = true) {
+        ExportOptions paneOptions;
+        paneOptions.imageMaxWidth = maxWidth;
+        paneOptions.imageAutoSizing = autoSizing;
+        const PreviewPane paneFor(paneOptions);
+        return paneFor.sizeHint().width();
+    };
+    const int screen = widthFor(320);
+    const int widest = widthFor(1024);
+    EXPECT_LT(screen, widthFor(600));
+    EXPECT_LT(widthFor(600), widest);
+    EXPECT_EQ(widthFor(319), screen);
+    EXPECT_EQ(widthFor(-5), screen);
+    EXPECT_EQ(widthFor(std::numeric_limits<int32_t>::min()), screen);
+    EXPECT_EQ(widthFor(1025), widest);
+    EXPECT_EQ(widthFor(std::numeric_limits<int32_t>::max()), widest);
+    EXPECT_EQ(widthFor(1024, false), screen);
 }
 
 TEST_F(PreviewTest, NothingSelectedShowsNoPages)
