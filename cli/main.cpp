@@ -107,7 +107,8 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
                          std::error_code(errno, std::system_category()).message().c_str());
             continue;
         }
-        if (!S_ISDIR(status.st_mode) && !ClipAdder::isBookPath(input) && !Clip(input).isValid()) {
+        if (!S_ISDIR(status.st_mode) && !ClipAdder::isBookPath(input) && !ClipAdder::isUnnamedBook(input)
+            && !Clip(input).isValid()) {
             // Named on purpose, so worth a word, unlike the other files a
             // folder holds.
             ++skippedWhileAdding;

@@ -1,6 +1,7 @@
 #include "core/ClipList.h"
 
 #include "container/ArchiveReader.h"
+#include "container/BookKind.h"
 #include "container/PdfReader.h"
 #include "container/TiffPages.h"
 #include "core/FsPath.h"
@@ -382,6 +383,11 @@ bool ClipAdder::isBookPath(const std::string& path)
     return hasArchiveExtension(fileName) || hasPdfExtension(fileName);
 }
 
+bool ClipAdder::isUnnamedBook(const std::string& path)
+{
+    return !isBookPath(path) && !isPictureName(finalPathComponent(path)) && bookKindOfFile(path) != BookKind::None;
+}
+
 void ClipAdder::setNumberOrder(NumberOrder numbers)
 {
     collator_ = ClipCollator::forUserLocale(numbers);
@@ -497,7 +503,10 @@ bool ClipAdder::addBook(const std::string& path, const FolderPlace& place, int32
     // A FIFO or device with a book's name would hang the listing.
     if (!isRegularFile(path))
         return true;
-    if (hasPdfExtension(finalPathComponent(path)))
+    // What the file holds decides over its name (a PDF saved as .cbz); a
+    // file of neither kind is told as what its name says it is.
+    const BookKind kind = bookKindOfFile(path);
+    if (kind == BookKind::Pdf || (kind == BookKind::None && hasPdfExtension(finalPathComponent(path))))
         return addPdf(path, place, insertPos, added);
     return addArchive(path, place, insertPos, added);
 }
@@ -549,7 +558,8 @@ void ClipAdder::addBatch(const std::vector<std::string>& paths)
         }
         int32_t append = -1;
         bool added = false;
-        const bool goOn = isBookPath(path) ? addBook(path, {}, append, added) : addPicture(path, {}, append, added);
+        const bool goOn = isBookPath(path) || isUnnamedBook(path) ? addBook(path, {}, append, added)
+                                                                  : addPicture(path, {}, append, added);
         if (!goOn)
             return;
     }
@@ -560,7 +570,7 @@ bool ClipAdder::addFile(const std::string& path, const FolderPlace& place, int32
     if (!accepting_)
         return false;
     bool added = false;
-    if (isBookPath(path))
+    if (isBookPath(path) || (place.root.empty() && isUnnamedBook(path)))
         addBook(path, place, insertPos, added);
     else
         addPicture(path, place, insertPos, added);

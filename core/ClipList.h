@@ -83,6 +83,10 @@ public:
     // Names a comic archive (.cbz .zip .cbr .rar .cb7 .7z .cbt .tar) or a
     // PDF, by its extension.
     static bool isBookPath(const std::string& path);
+    // A file whose name says neither picture nor book but whose first bytes
+    // are a comic archive's or a PDF's. Files handed in one by one are
+    // looked at so; the other files a folder holds are not.
+    static bool isUnnamedBook(const std::string& path);
 
     void setSkipSink(SkipSink sink) { onSkipped_ = std::move(sink); }
 

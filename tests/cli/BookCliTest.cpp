@@ -89,6 +89,29 @@ TEST_F(BookCliTest, WhatABookCannotGiveIsASkippedLineAndTheRestIsMade)
     EXPECT_NE(r.err.find("done: 2 pages"), std::string::npos) << r.err;
 }
 
+TEST_F(BookCliTest, ABookIsKnownByWhatItHoldsWhereItsNameSaysNothingOrTheWrongThing)
+{
+    const std::string pdfBytesPath = dir.file("paper.pdf");
+    writeBytes(pdfBytesPath, pdfOfScans({PdfScan{jpegBytes(60, 80, scanLike(60, 80, 1)), 60, 80, 300, 400}}));
+    const std::vector<uint8_t> pdf = readBytes(pdfBytesPath);
+    writeBytes(dir.file("paper"), pdf);          // a PDF saved without its extension
+    writeBytes(dir.file("paper.cbz"), pdf);      // a PDF under an archive's name
+    const std::vector<uint8_t> zip = readBytes(cbz("real.cbz", 2));
+    writeBytes(dir.file("zipped.cbr"), zip);     // a ZIP under RAR's name
+    writeBytes(dir.file("zipped"), zip);         // and under none
+    writeBytes(dir.file("notes.txt"), std::vector<uint8_t>{'h', 'i', '\n'});
+    const ProgramResult r = runCli({"--no-sort", "-o", dir.file("book.swf"), dir.file("paper"), dir.file("paper.cbz"),
+                                    dir.file("zipped.cbr"), dir.file("zipped"), dir.file("notes.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* clip : {"paper / 1 ", "paper.cbz / 1 ", "zipped.cbr / p1 ", "zipped / p2 "})
+        EXPECT_NE(r.err.find(clip), std::string::npos) << clip << "\n" << r.err;
+    EXPECT_NE(r.err.find("pagrin-cli: cannot use " + dir.file("notes.txt") + ": not a picture, a folder or a book"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("done: 6 pages"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 pictures skipped"), std::string::npos) << r.err;
+}
+
 TEST_F(BookCliTest, EachInputBecomesABookOfItsOwnAndABadOneFailsAlone)
 {
     const std::string first = cbz("Vol 1.cbz", 3);
