@@ -432,26 +432,26 @@ void ArchiveCursor::close()
     stuck_ = false;
 }
 
-bool ArchiveCursor::reopen(std::string& error)
+bool ArchiveCursor::reopen(ReadError& error)
 {
     close();
     ++openCount_;
     archive_ = openArchive(path_);
     if (archive_ == nullptr) {
-        error = "the archive cannot be opened";
+        error = ReadError{ReadErrorKind::Unreadable, "the archive cannot be opened"};
         return false;
     }
     return true;
 }
 
 bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vector<uint8_t>& out,
-                         std::string& error)
+                         ReadError& error)
 {
     return readEntry(ordinal, entryName, out, error, nullptr, nullptr);
 }
 
 bool ArchiveCursor::read(int64_t ordinal, const std::string& entryName, std::vector<uint8_t>& out,
-                         std::string& error, EntryBudget& budget, EntryBudget::Hold& hold)
+                         ReadError& error, EntryBudget& budget, EntryBudget::Hold& hold)
 {
     hold.release();
     return readEntry(ordinal, entryName, out, error, &budget, &hold);
@@ -472,7 +472,7 @@ bool dropEntry(std::vector<uint8_t>& out, EntryBudget::Hold* hold)
 } // namespace
 
 bool ArchiveCursor::readEntry(int64_t ordinal, const std::string& entryName, std::vector<uint8_t>& out,
-                              std::string& error, EntryBudget* budget, EntryBudget::Hold* hold)
+                              ReadError& error, EntryBudget* budget, EntryBudget::Hold* hold)
 {
     const Utf8Names utf8;
     out.clear();
@@ -497,8 +497,9 @@ bool ArchiveCursor::readEntry(int64_t ordinal, const std::string& entryName, std
             // Nothing from this header on can be read, however often the
             // archive is opened again.
             unreadableFrom_ = ordinal_ + 1;
-            unreadableReason_ = status == ARCHIVE_EOF ? std::string("the archive ends before the entry")
-                                                      : errorOf(archive_, "the archive is damaged");
+            unreadableReason_ = ReadError{ReadErrorKind::Unreadable,
+                                          status == ARCHIVE_EOF ? std::string("the archive ends before the entry")
+                                                                : errorOf(archive_, "the archive is damaged")};
             error = unreadableReason_;
             close();
             return false;
@@ -508,15 +509,15 @@ bool ArchiveCursor::readEntry(int64_t ordinal, const std::string& entryName, std
             skipsCheaply_ = passesOverCheaply(archive_);
     }
     if (entry == nullptr) {
-        error = "the archive cannot be read";
+        error = ReadError{ReadErrorKind::Unreadable, "the archive cannot be read"};
         return false;
     }
     if (entryPath(entry) != entryName) {
-        error = "the archive has changed since it was added";
+        error = ReadError{ReadErrorKind::Unreadable, "the archive has changed since it was added"};
         return false;
     }
     if (archive_entry_is_encrypted(entry)) {
-        error = refusalReason(EntryRefusal::Encrypted);
+        error = ReadError{ReadErrorKind::Encrypted, refusalReason(EntryRefusal::Encrypted)};
         return false;
     }
     // The most bytes the entry may give: what its header claims, or without
@@ -526,12 +527,12 @@ bool ArchiveCursor::readEntry(int64_t ordinal, const std::string& entryName, std
     const bool sized = archive_entry_size_is_set(entry) != 0;
     const int64_t claimed = sized ? std::max<int64_t>(archive_entry_size(entry), 0) : 0;
     if (claimed > int64_t(maxArchiveEntryBytes)) {
-        error = refusalReason(EntryRefusal::TooLarge);
+        error = ReadError{ReadErrorKind::TooLarge, refusalReason(EntryRefusal::TooLarge)};
         return false;
     }
     const size_t limit = sized ? size_t(claimed) : size_t(maxArchiveEntryBytes);
-    const char* tooMuch =
-        sized ? "the entry holds more data than its header says" : refusalReason(EntryRefusal::TooLarge);
+    const ReadError tooMuch = sized ? ReadError{ReadErrorKind::Unreadable, "the entry holds more data than its header says"}
+                                    : ReadError{ReadErrorKind::TooLarge, refusalReason(EntryRefusal::TooLarge)};
     if (budget != nullptr)
         *hold = budget->take(uint64_t(limit) + 1);
     try {
@@ -553,7 +554,7 @@ bool ArchiveCursor::readEntry(int64_t ordinal, const std::string& entryName, std
             if (got == 0)
                 break;
             if (got < 0) {
-                error = errorOf(archive_, "the entry cannot be read");
+                error = ReadError{ReadErrorKind::Unreadable, errorOf(archive_, "the entry cannot be read")};
                 // After a fatal error libarchive reads nothing more: the
                 // next entry needs the archive opened again. A damaged solid
                 // block would cost a reopen per entry, so only a few are made.
@@ -573,7 +574,7 @@ bool ArchiveCursor::readEntry(int64_t ordinal, const std::string& entryName, std
         if (hold != nullptr)
             hold->shrinkTo(std::min<uint64_t>(hold->bytes(), out.capacity()));
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for this entry";
+        error = ReadError{ReadErrorKind::OutOfMemory, "not enough memory for this entry"};
         return dropEntry(out, hold);
     }
     return true;

@@ -6,6 +6,7 @@
 // out as UTF-8 whatever the process's locale, which is never changed here.
 
 #include "container/EntryBudget.h"
+#include "container/ReadError.h"
 
 #include <atomic>
 #include <cstdint>
@@ -109,14 +110,14 @@ public:
     // its header says: one that holds more is refused, and so is one without
     // a size once it passes maxArchiveEntryBytes.
     bool read(int64_t ordinal, const std::string& entryPath, std::vector<uint8_t>& out,
-              std::string& error);
+              ReadError& error);
     // The same, with the bytes the entry may need taken from `budget` before
     // its data is read: its claimed size and one byte more, or the whole
     // budget for an entry without a size. `hold` keeps what `out` holds
     // until the caller releases it, once done with the bytes; on failure it
     // is released here. A thread calls this holding nothing of the budget.
     bool read(int64_t ordinal, const std::string& entryPath, std::vector<uint8_t>& out,
-              std::string& error, EntryBudget& budget, EntryBudget::Hold& hold);
+              ReadError& error, EntryBudget& budget, EntryBudget::Hold& hold);
 
     // How often the archive was opened, for the tests of the single pass.
     // May be asked from another thread while this one reads.
@@ -131,9 +132,9 @@ public:
     std::optional<bool> skipsCheaply() const { return skipsCheaply_; }
 
 private:
-    bool readEntry(int64_t ordinal, const std::string& entryPath, std::vector<uint8_t>& out, std::string& error,
+    bool readEntry(int64_t ordinal, const std::string& entryPath, std::vector<uint8_t>& out, ReadError& error,
                    EntryBudget* budget, EntryBudget::Hold* hold);
-    bool reopen(std::string& error);
+    bool reopen(ReadError& error);
     void close();
 
     std::string path_;
@@ -144,7 +145,7 @@ private:
     bool stuck_ = false;                       // the open archive failed fatally
     int32_t recoveries_ = 0;
     int64_t unreadableFrom_ = INT64_MAX;       // a header that cannot be read
-    std::string unreadableReason_;
+    ReadError unreadableReason_;
     std::atomic<int32_t> openCount_ = 0;
     std::optional<bool> skipsCheaply_;
 };

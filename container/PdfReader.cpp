@@ -95,20 +95,20 @@ bool PdfDocument::pageSize(int32_t index, double& width, double& height) const
     return std::isfinite(width) && std::isfinite(height) && width >= 1 && height >= 1;
 }
 
-bool PdfDocument::render(int32_t index, double pixelsPerPoint, RgbPicture& out, std::string& error) const
+bool PdfDocument::render(int32_t index, double pixelsPerPoint, RgbPicture& out, ReadError& error) const
 {
     out = RgbPicture{};
     if (index < 0 || index >= pageCount()) {
-        error = "no such page";
+        error = ReadError{ReadErrorKind::Unreadable, "no such page"};
         return false;
     }
     std::unique_ptr<poppler::page> page(impl_->document->create_page(index));
     if (!page) {
-        error = "the page cannot be read";
+        error = ReadError{ReadErrorKind::Unreadable, "the page cannot be read"};
         return false;
     }
     if (!(pixelsPerPoint > 0) || !std::isfinite(pixelsPerPoint)) {
-        error = "the page has no size";
+        error = ReadError{ReadErrorKind::Unreadable, "the page has no size"};
         return false;
     }
     poppler::page_renderer renderer;
@@ -118,12 +118,12 @@ bool PdfDocument::render(int32_t index, double pixelsPerPoint, RgbPicture& out, 
     const double dpi = 72.0 * pixelsPerPoint;
     const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
     if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {
-        error = "the page cannot be rendered";
+        error = ReadError{ReadErrorKind::Unreadable, "the page cannot be rendered"};
         return false;
     }
     const poppler::image::format_enum format = image.format();
     if (format != poppler::image::format_rgb24 && format != poppler::image::format_argb32) {
-        error = "the page cannot be rendered";
+        error = ReadError{ReadErrorKind::Unreadable, "the page cannot be rendered"};
         return false;
     }
     try {
@@ -132,7 +132,7 @@ bool PdfDocument::render(int32_t index, double pixelsPerPoint, RgbPicture& out, 
         out.bytes.resize(size_t(out.width) * 3 * size_t(out.height));
     } catch (const std::bad_alloc&) {
         out = RgbPicture{};
-        error = "not enough memory for this page";
+        error = ReadError{ReadErrorKind::OutOfMemory, "not enough memory for this page"};
         return false;
     }
     const int stride = image.bytes_per_row();

@@ -2,6 +2,8 @@
 // PDF books through poppler's C++ library: how many pages, how large, and a
 // page rendered to plain RGB rows. Every page of a PDF of scans is a picture.
 
+#include "container/ReadError.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,7 +42,7 @@ public:
 
     // Renders page `index` at `pixelsPerPoint` into `out`. False with the
     // reason when it cannot be rendered.
-    bool render(int32_t index, double pixelsPerPoint, RgbPicture& out, std::string& error) const;
+    bool render(int32_t index, double pixelsPerPoint, RgbPicture& out, ReadError& error) const;
 
 private:
     struct Impl;

@@ -80,7 +80,7 @@ void ArchiveEntries::serve(uint64_t place)
     turn_.notify_all();
 }
 
-bool ArchiveEntries::read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, std::string& error,
+bool ArchiveEntries::read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, ReadError& error,
                           EntryBudget::Hold& hold)
 {
     std::unique_lock lock(mutex_);
@@ -108,7 +108,7 @@ bool ArchiveEntries::read(uint64_t place, const Clip& clip, std::vector<uint8_t>
     return readShared(clip, out, error, hold);
 }
 
-bool ArchiveEntries::readShared(const Clip& clip, std::vector<uint8_t>& out, std::string& error,
+bool ArchiveEntries::readShared(const Clip& clip, std::vector<uint8_t>& out, ReadError& error,
                                 EntryBudget::Hold& hold)
 {
     // Waiting for the budget here, under the lock, keeps the shared cursor
@@ -127,7 +127,7 @@ bool ArchiveEntries::readShared(const Clip& clip, std::vector<uint8_t>& out, std
 }
 
 bool ArchiveEntries::readOwn(std::unique_lock<std::mutex>& lock, const Clip& clip, std::vector<uint8_t>& out,
-                             std::string& error, EntryBudget::Hold& hold)
+                             ReadError& error, EntryBudget::Hold& hold)
 {
     // The thread's cursors are only ever used by this thread; the lock
     // guards the lists, which openCount() walks.
@@ -170,7 +170,7 @@ double pdfPixelsPerPoint(double width, double height, const ExportOptions& optio
 }
 
 bool PdfPageRenderer::render(const Clip& clip, const ExportOptions& options, RgbPicture& out,
-                             std::string& error)
+                             ReadError& error)
 {
     if (clip.path != path_) {
         document_.reset();
@@ -179,13 +179,14 @@ bool PdfPageRenderer::render(const Clip& clip, const ExportOptions& options, Rgb
         document_ = PdfDocument::open(clip.path, openError_);
     }
     if (!document_) {
-        error = openError_;
+        error = ReadError{ReadErrorKind::Unreadable, openError_};
         return false;
     }
     const int32_t index = clip.pageNumber - 1;
     double width = 0, height = 0;
     if (!document_->pageSize(index, width, height)) {
-        error = index >= document_->pageCount() ? "the PDF has no such page" : "the page has no size";
+        error = ReadError{ReadErrorKind::Unreadable,
+                          index >= document_->pageCount() ? "the PDF has no such page" : "the page has no size"};
         return false;
     }
     return document_->render(index, pdfPixelsPerPoint(width, height, options), out, error);

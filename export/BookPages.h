@@ -74,7 +74,7 @@ public:
     // the reason when it cannot be read. `hold` keeps the entry's part of
     // the budget until it is released; the calling thread holds no other
     // part of it (see EntryBudget::take).
-    bool read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, std::string& error,
+    bool read(uint64_t place, const Clip& clip, std::vector<uint8_t>& out, ReadError& error,
               EntryBudget::Hold& hold);
 
     // How often an archive was opened, over all archives and readers.
@@ -85,9 +85,9 @@ public:
 private:
     enum class Reading { Shared, OwnCursors };
     void serve(uint64_t place);
-    bool readShared(const Clip& clip, std::vector<uint8_t>& out, std::string& error, EntryBudget::Hold& hold);
+    bool readShared(const Clip& clip, std::vector<uint8_t>& out, ReadError& error, EntryBudget::Hold& hold);
     bool readOwn(std::unique_lock<std::mutex>& lock, const Clip& clip, std::vector<uint8_t>& out,
-                 std::string& error, EntryBudget::Hold& hold);
+                 ReadError& error, EntryBudget::Hold& hold);
 
     EntryBudget budget_;
 
@@ -117,7 +117,7 @@ double pdfPixelsPerPoint(double width, double height, const ExportOptions& optio
 // rendered from) open.
 class PdfPageRenderer {
 public:
-    bool render(const Clip& clip, const ExportOptions& options, RgbPicture& out, std::string& error);
+    bool render(const Clip& clip, const ExportOptions& options, RgbPicture& out, ReadError& error);
 
 private:
     std::string path_;

@@ -37,17 +37,23 @@ namespace {
 // page commonly fits, a larger entry's buffer goes with the entry.
 constexpr size_t keptEntryBytes = size_t(8) << 20;
 
-// A clip of a book has no file of its own to look at again: the kind of
-// trouble is told from the reader's or the preparer's words.
-SkipReason bookSkipReason(SkipKind kind, std::string detail)
+// How the export tells what a book's reader could not read.
+SkipReason skipReasonOf(const ReadError& error)
 {
-    if (detail == refusalReason(EntryRefusal::TooLarge))
-        kind = SkipKind::TooLarge;
-    else if (detail == "out of memory" || detail.rfind("not enough memory", 0) == 0)
-        kind = SkipKind::OutOfMemory;
     SkipReason reason;
-    reason.kind = kind;
-    reason.detail = std::move(detail);
+    switch (error.kind) {
+    case ReadErrorKind::TooLarge:
+        reason.kind = SkipKind::TooLarge;
+        break;
+    case ReadErrorKind::OutOfMemory:
+        reason.kind = SkipKind::OutOfMemory;
+        break;
+    case ReadErrorKind::Unreadable:
+    case ReadErrorKind::Encrypted:
+        reason.kind = SkipKind::CannotRead;
+        break;
+    }
+    reason.detail = error.detail;
     return reason;
 }
 
@@ -57,7 +63,6 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
                                            uint64_t place)
 {
     PreparedClip clip;
-    std::string error;
     bool prepared = false;
     if (book.source == ClipSource::ArchiveEntry) {
         // The entry's part of the export's budget is given back once its
@@ -73,8 +78,9 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
                 hold.release();
             }
         } done{entry_, {}};
-        if (!archives.read(place, book, entry_, error, done.hold)) {
-            clip.reason = bookSkipReason(SkipKind::CannotRead, std::move(error));
+        ReadError readError;
+        if (!archives.read(place, book, entry_, readError, done.hold)) {
+            clip.reason = skipReasonOf(readError);
             return clip;
         }
         // The entry's bytes go the way a file's bytes go, so the pages come
@@ -88,8 +94,9 @@ PreparedClip ClipPreparer::prepareFromBook(const Clip& book, const ExportOptions
         prepared = true;
     } else {
         RgbPicture page;
+        ReadError error;
         if (!pdf_->render(book, options, page, error)) {
-            clip.reason = bookSkipReason(SkipKind::CannotRead, std::move(error));
+            clip.reason = skipReasonOf(error);
             return clip;
         }
         RgbPictureRows rows(page);

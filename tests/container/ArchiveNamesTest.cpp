@@ -61,9 +61,9 @@ Listed listAndRead(const std::string& path)
     for (const ArchiveEntry& entry : listing.pictures) {
         listed.pictures.push_back(entry.path);
         std::vector<uint8_t> bytes;
-        std::string error;
+        ReadError error;
         if (!cursor.read(entry.ordinal, entry.path, bytes, error))
-            listed.unreadable.push_back(entry.path + ": " + error);
+            listed.unreadable.push_back(entry.path + ": " + error.detail);
         else if (bytes.size() < 8 || bytes[0] != 0x89 || bytes[1] != 'P' || bytes[2] != 'N' || bytes[3] != 'G')
             listed.unreadable.push_back(entry.path + ": not the page");
     }

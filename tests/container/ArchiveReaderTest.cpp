@@ -124,12 +124,12 @@ TEST_P(EveryKind, ListsPicturesDepthFirstAndLeavesOutTheRest)
     ArchiveCursor cursor(path);
     const std::vector<std::string> expected = {"b2", "b1", "one", "x", "three"};
     std::vector<uint8_t> bytes;
-    std::string error;
+    ReadError error;
     int64_t lastOrdinal = -1;
     int32_t backwards = 0;
     for (size_t i = 0; i < listing.pictures.size(); ++i) {
         const ArchiveEntry& entry = listing.pictures[i];
-        ASSERT_TRUE(cursor.read(entry.ordinal, entry.path, bytes, error)) << entry.path << ": " << error;
+        ASSERT_TRUE(cursor.read(entry.ordinal, entry.path, bytes, error)) << entry.path << ": " << error.detail;
         EXPECT_EQ(bytes, bytesOf(expected[i])) << entry.path;
         backwards += entry.ordinal < lastOrdinal ? 1 : 0;
         lastOrdinal = entry.ordinal;
@@ -163,10 +163,10 @@ TEST(ArchiveReader, ReadsEntriesInArchiveOrderInOnePass)
     ASSERT_EQ(listing.pictures.size(), 40u);
     ArchiveCursor cursor(path);
     std::vector<uint8_t> bytes;
-    std::string error;
+    ReadError error;
     // Every other entry: skipping forward costs no reopening either.
     for (size_t i = 0; i < listing.pictures.size(); i += 2) {
-        ASSERT_TRUE(cursor.read(listing.pictures[i].ordinal, listing.pictures[i].path, bytes, error)) << error;
+        ASSERT_TRUE(cursor.read(listing.pictures[i].ordinal, listing.pictures[i].path, bytes, error)) << error.detail;
         EXPECT_EQ(bytes, entries[i].bytes);
     }
     EXPECT_EQ(cursor.openCount(), 1);
@@ -224,8 +224,8 @@ TEST(ArchiveReader, KnowsWhichArchivesPassOverEntriesCheaply)
         ArchiveCursor cursor(path);
         EXPECT_FALSE(cursor.skipsCheaply().has_value());
         std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error;
+        ReadError error;
+        ASSERT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error.detail;
         EXPECT_EQ(bytes, entries[1].bytes);
         ASSERT_TRUE(cursor.skipsCheaply().has_value());
         EXPECT_EQ(*cursor.skipsCheaply(), c.cheap);
@@ -254,10 +254,10 @@ TEST(ArchiveReader, AChangedArchiveIsNoticed)
     writeArchive(path, ArchiveKind::Zip, {BookEntry::file("9.jpg", "nine"), BookEntry::file("2.jpg", "two")});
     ArchiveCursor cursor(path);
     std::vector<uint8_t> bytes;
-    std::string error;
+    ReadError error;
     EXPECT_FALSE(cursor.read(listing.pictures[0].ordinal, listing.pictures[0].path, bytes, error));
-    EXPECT_EQ(error, "the archive has changed since it was added");
-    EXPECT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error;
+    EXPECT_EQ(error.detail, "the archive has changed since it was added");
+    EXPECT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error.detail;
     EXPECT_EQ(bytes, bytesOf("two"));
 }
 
@@ -297,13 +297,13 @@ TEST_P(DamagedArchive, GivesWhatCanBeReadAndAReasonForTheRest)
     std::vector<std::string> reasons;
     for (const ArchiveEntry& entry : listing.pictures) {
         std::vector<uint8_t> data;
-        std::string error;
+        ReadError error;
         if (cursor.read(entry.ordinal, entry.path, data, error)) {
             EXPECT_EQ(data, entries[size_t(std::stoi(entry.path))].bytes) << entry.path;
             ++readable;
         } else {
-            EXPECT_NE(error, "") << entry.path;
-            reasons.push_back(error);
+            EXPECT_NE(error.detail, "") << entry.path;
+            reasons.push_back(error.detail);
         }
     }
     EXPECT_GE(readable, GetParam().minimumReadable);
@@ -423,8 +423,8 @@ TEST(ArchiveReader, AnArchiveUnderAnotherKindsNameIsReadAsWhatItIs)
         ASSERT_EQ(picturePaths(listing), (std::vector<std::string>{"1.jpg", "2.jpg"}));
         ArchiveCursor cursor(path);
         std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error;
+        ReadError error;
+        ASSERT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error)) << error.detail;
         EXPECT_EQ(bytes, bytesOf("two"));
     }
     // Info-ZIP's own, named .cbr.
@@ -447,19 +447,19 @@ TEST(ArchiveReader, AnEntryHoldingMoreThanItsHeaderSaysIsNotReadPastIt)
     EntryBudget::Hold hold;
     ArchiveCursor cursor(path);
     std::vector<uint8_t> bytes;
-    std::string error;
+    ReadError error;
     for (const auto& [entry, reason] :
          {std::pair{listing.pictures[0], "ZIP uncompressed data is wrong size (read 65536, expected 1000)"},
           std::pair{listing.pictures[1], "the entry holds more data than its header says"}}) {
         EXPECT_FALSE(cursor.read(entry.ordinal, entry.path, bytes, error, budget, hold)) << entry.path;
-        EXPECT_EQ(error, reason);
+        EXPECT_EQ(error.detail, reason);
         EXPECT_EQ(bytes.capacity(), 0u);
         EXPECT_EQ(hold.bytes(), 0u);
         EXPECT_EQ(budget.inUse(), 0u);
     }
     // The most it held: the claim and the one byte that gave it away.
     EXPECT_EQ(budget.mostInUse(), 1001u);
-    ASSERT_TRUE(cursor.read(listing.pictures[2].ordinal, "ok.png", bytes, error, budget, hold)) << error;
+    ASSERT_TRUE(cursor.read(listing.pictures[2].ordinal, "ok.png", bytes, error, budget, hold)) << error.detail;
     EXPECT_EQ(bytes.size(), 74u);
     EXPECT_EQ(hold.bytes(), 75u);
     EXPECT_EQ(budget.inUse(), 75u);
@@ -470,7 +470,7 @@ TEST(ArchiveReader, AnEntryHoldingMoreThanItsHeaderSaysIsNotReadPastIt)
     // Without a budget the same limits hold.
     ArchiveCursor plain(path);
     EXPECT_FALSE(plain.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error));
-    EXPECT_EQ(error, "the entry holds more data than its header says");
+    EXPECT_EQ(error.detail, "the entry holds more data than its header says");
 }
 
 // An entry without a size (a ZIP written to a pipe, read from the front)
@@ -484,9 +484,9 @@ TEST(ArchiveReader, AnEntryWithoutASizeKeepsOnlyWhatItHoldsOfTheBudget)
     EntryBudget::Hold hold;
     ArchiveCursor cursor(path);
     std::vector<uint8_t> bytes;
-    std::string error;
+    ReadError error;
     ASSERT_TRUE(cursor.read(listing.pictures[1].ordinal, listing.pictures[1].path, bytes, error, budget, hold))
-        << error;
+        << error.detail;
     EXPECT_EQ(bytes.size(), 74u);
     EXPECT_EQ(budget.mostInUse(), archiveEntryBudgetBytes);
     EXPECT_LE(hold.bytes(), bytes.capacity());
@@ -545,8 +545,8 @@ TEST(ArchiveReader, ZipEntriesSharingTheirDataAreNamed)
         ArchiveCursor cursor(path);
         for (const ArchiveEntry& entry : listing.pictures) {
             std::vector<uint8_t> bytes;
-            std::string error;
-            EXPECT_TRUE(cursor.read(entry.ordinal, entry.path, bytes, error)) << entry.path << ": " << error;
+            ReadError error;
+            EXPECT_TRUE(cursor.read(entry.ordinal, entry.path, bytes, error)) << entry.path << ": " << error.detail;
         }
     }
     // Without sharing, nothing is added.

@@ -69,7 +69,8 @@ TEST(PdfReader, PagesOfScansKeepTheirSizeAndColour)
         EXPECT_DOUBLE_EQ(height, expected[page].height);
 
         RgbPicture picture;
-        ASSERT_TRUE(document->render(page, 0.5, picture, error)) << error;
+        ReadError renderError;
+        ASSERT_TRUE(document->render(page, 0.5, picture, renderError)) << renderError.detail;
         EXPECT_NEAR(picture.width, expected[page].width / 2, 1);
         EXPECT_NEAR(picture.height, expected[page].height / 2, 1);
         ASSERT_EQ(picture.bytes.size(), size_t(picture.width) * picture.height * 3);
@@ -80,8 +81,10 @@ TEST(PdfReader, PagesOfScansKeepTheirSizeAndColour)
         EXPECT_NEAR(picture.bytes[middle + 2], expected[page].colour.b, 6);
     }
     RgbPicture none;
-    EXPECT_FALSE(document->render(2, 1, none, error));
-    EXPECT_FALSE(document->render(-1, 1, none, error));
+    ReadError renderError;
+    EXPECT_FALSE(document->render(2, 1, none, renderError));
+    EXPECT_FALSE(document->render(-1, 1, none, renderError));
+    EXPECT_EQ(renderError.kind, ReadErrorKind::Unreadable);
     double w = 0, h = 0;
     EXPECT_FALSE(document->pageSize(2, w, h));
 }
@@ -133,8 +136,9 @@ TEST(PdfReader, ATruncatedPdfGivesThePagesThatAreThere)
     EXPECT_LE(document->pageCount(), 6);
     for (int32_t page = 0; page < document->pageCount(); ++page) {
         RgbPicture picture;
-        if (!document->render(page, 0.5, picture, error)) {
-            EXPECT_NE(error, "");
+        ReadError renderError;
+        if (!document->render(page, 0.5, picture, renderError)) {
+            EXPECT_NE(renderError.detail, "");
         }
     }
 }

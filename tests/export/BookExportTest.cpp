@@ -399,13 +399,13 @@ TEST(ArchiveEntries, ThreadsTakingTurnsReadEachArchiveInOnePass)
                         index = nextClip++;
                         place = archives.claim();
                     }
-                    std::string error;
+                    ReadError error;
                     EntryBudget::Hold hold;
                     const bool read = archives.read(place, *clips.clipAt(index), bytes, error, hold);
                     std::lock_guard lock(resultsMutex);
                     readers.insert(std::this_thread::get_id());
                     if (!read || bytes != entries[size_t(index)].bytes)
-                        failures.push_back(std::to_string(index) + ": " + error);
+                        failures.push_back(std::to_string(index) + ": " + error.detail);
                 }
             });
         }
@@ -457,7 +457,7 @@ TEST(ArchiveEntries, ThreadsHoldNoMoreEntryBytesAtOnceThanTheBudget)
                         index = nextClip++;
                         place = archives.claim();
                     }
-                    std::string error;
+                    ReadError error;
                     EntryBudget::Hold hold;
                     // The bytes are looked at while their hold is kept, as
                     // the page preparer does.
