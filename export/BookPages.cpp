@@ -1,6 +1,7 @@
 #include "export/BookPages.h"
 
 #include "core/Clip.h"
+#include "image/PageLayout.h"
 #include "image/PictureDecoder.h"
 
 #include <algorithm>
@@ -151,22 +152,7 @@ int32_t ArchiveEntries::openCount() const
 
 double pdfPixelsPerPoint(double width, double height, const ExportOptions& options)
 {
-    // A PDF page has no size in pixels: it is rendered at the size the
-    // movie needs. With auto sizing that is twice the width the page is
-    // shown at (two shown pages side by side for a landscape page, which
-    // auto paging then cuts): the scaler then makes each shown pixel from
-    // about four rendered ones, which keeps lettering and thin lines sharp
-    // yet smooth, where rendering at the shown size would let the renderer
-    // snap strokes to whole pixels or drop the thinnest; more than twice
-    // costs time and memory and shows no better on the player's screen.
-    // Without auto sizing the page keeps its own size, one pixel a point.
-    // Either way within maxPdfPagePixels.
-    double target = width;
-    if (options.imageAutoSizing) {
-        const bool doublePage = options.imageAutoPaging && width > height;
-        target = 2.0 * double(options.imageMaxWidth) * (doublePage ? 2 : 1);
-    }
-    return pdfRenderScale(width, height, target, maxPdfPagePixels);
+    return pdfRenderScale(width, height, drawnWidthFor(width, height, options), maxPdfPagePixels);
 }
 
 bool PdfPageRenderer::render(const Clip& clip, const ExportOptions& options, RgbPicture& out,

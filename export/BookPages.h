@@ -109,7 +109,8 @@ private:
 inline constexpr int64_t maxPdfPagePixels = int64_t(1) << 24;
 
 // The pixels per point at which a PDF page of width x height points is
-// rendered for these options.
+// rendered for these options: the width drawnWidthFor asks for, within
+// maxPdfPagePixels.
 double pdfPixelsPerPoint(double width, double height, const ExportOptions& options);
 
 // Renders PDF pages for one thread: poppler's objects are not shared

@@ -15,6 +15,14 @@ std::string sizeText(int64_t w, int64_t h)
 
 } // namespace
 
+double drawnWidthFor(double width, double height, const ExportOptions& options)
+{
+    if (!options.imageAutoSizing)
+        return width;
+    const bool doublePage = options.imageAutoPaging && width > height;
+    return 2.0 * double(options.imageMaxWidth) * (doublePage ? 2 : 1);
+}
+
 bool planPages(int32_t w, int32_t h, const ExportOptions& options, PageLayout& layout, std::string& error)
 {
     layout = PageLayout{};

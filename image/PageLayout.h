@@ -40,4 +40,15 @@ struct PageLayout {
 // values from the settings file can cause): such a picture yields no page.
 bool planPages(int32_t w, int32_t h, const ExportOptions& options, PageLayout& layout, std::string& error);
 
+// The width, in pixels, that a picture drawn at any size (a PDF page of
+// width x height points) is best drawn at for these options. With auto
+// sizing, twice the width its pages are shown at (two such pages for a
+// landscape page, which auto paging then cuts): the scaler then makes each
+// shown pixel from about four drawn ones, which keeps lettering and thin
+// lines sharp yet smooth, where drawing at the shown size would snap strokes
+// to whole pixels or drop the thinnest, and more costs time and memory and
+// shows no better on the player's screen. Without auto sizing, its own
+// width: a pixel a point.
+double drawnWidthFor(double width, double height, const ExportOptions& options);
+
 } // namespace pagrin
