@@ -1,16 +1,19 @@
 // The clip list's model on its own: every edit through Qt's row signals, so
 // that a selection and persistent indexes follow the clips without a reset;
 // the rows of a drag in the model's own MIME type, taken only by the list
-// they came from; and putting the list back into an order for undo.
+// they came from; and putting the list back into an order for undo, which
+// the undo commands do with the model and a selection model, no view.
 
 #include "GuiTestSupport.h"
 
+#include "app/ClipEditCommand.h"
 #include "app/ClipListModel.h"
 
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -200,6 +203,31 @@ TEST_F(ClipListModelTest, ArrangingPutsTheListIntoAnOrderWithTheClipsOfTheShelf)
     EXPECT_EQ(names(model), QStringLiteral("ea"));
     EXPECT_EQ(shelf.size(), 3u);
     EXPECT_EQ(currentName(), QStringLiteral("e"));
+}
+
+TEST_F(ClipListModelTest, AnEditIsUndoneAndMadeAgainThroughTheModelAndTheSelectionModel)
+{
+    importNames(model, QStringLiteral("abcd"));
+    select(QStringLiteral("bd"), u'd');
+    ClipEditCommand::Side before = ClipEditCommand::sideOf(model, selection);
+    ClipRun removed = model.takeRows({1, 3});
+    selection.setCurrentIndex(model.index(1, 0), QItemSelectionModel::ClearAndSelect);
+    ClipEditCommand::Side after = ClipEditCommand::sideOf(model, selection);
+    QUndoStack stack;
+    stack.push(new ClipEditCommand(model, selection, ClipEdit::Remove, std::move(before), std::move(after),
+                                   std::move(removed)));
+    EXPECT_EQ(names(model), QStringLiteral("ac")) << "the push finds the edit made";
+    EXPECT_EQ(stack.undoText(), QStringLiteral("목록에서 제거"));
+
+    stack.undo();
+    EXPECT_EQ(names(model), QStringLiteral("abcd"));
+    EXPECT_EQ(selectedNames(), QStringLiteral("bd"));
+    EXPECT_EQ(currentName(), QStringLiteral("d"));
+
+    stack.redo();
+    EXPECT_EQ(names(model), QStringLiteral("ac"));
+    EXPECT_EQ(selectedNames(), QStringLiteral("c"));
+    EXPECT_EQ(currentName(), QStringLiteral("c"));
 }
 
 TEST_F(ClipListModelTest, DroppedRowsMoveOnlyInTheListTheyCameFrom)
