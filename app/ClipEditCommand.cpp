@@ -1,6 +1,9 @@
 #include "app/ClipEditCommand.h"
 
+#include "app/ClipListModel.h"
+
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 
 #include <utility>
 
@@ -29,10 +32,43 @@ QString clipEditName(ClipEdit edit)
     return QCoreApplication::translate("ClipListView", name);
 }
 
-ClipEditCommand::ClipEditCommand(ClipListView& view, ClipEdit edit, Side before, Side after,
-                                 ClipRun removed)
+ClipSelection selectionOf(const ClipListModel& model, const QItemSelectionModel& selection)
+{
+    ClipSelection state;
+    const ClipList& clips = model.clips();
+    for (int row = 0; row < clips.count(); ++row) {
+        if (selection.isRowSelected(row, QModelIndex()))
+            state.selectedIds.push_back(clips.idAt(row));
+    }
+    const QModelIndex caret = selection.currentIndex();
+    state.caretId = clips.idAt(caret.isValid() ? caret.row() : -1);
+    return state;
+}
+
+void restoreSelection(const ClipListModel& model, QItemSelectionModel& selection, const ClipSelection& state)
+{
+    const ClipList& clips = model.clips();
+    QItemSelection kept;
+    for (int32_t id : state.selectedIds) {
+        const int row = clips.indexOfId(id);
+        if (row >= 0)
+            kept.select(model.index(row, 0), model.index(row, 0));
+    }
+    selection.select(kept, QItemSelectionModel::ClearAndSelect);
+    if (const int caret = clips.indexOfId(state.caretId); caret >= 0)
+        selection.setCurrentIndex(model.index(caret, 0), QItemSelectionModel::NoUpdate);
+}
+
+ClipEditCommand::Side ClipEditCommand::sideOf(const ClipListModel& model, const QItemSelectionModel& selection)
+{
+    return Side{orderOf(model.clips()), selectionOf(model, selection)};
+}
+
+ClipEditCommand::ClipEditCommand(ClipListModel& model, QItemSelectionModel& selection, ClipEdit edit,
+                                 Side before, Side after, ClipRun removed)
     : QUndoCommand(clipEditName(edit))
-    , view_(view)
+    , model_(model)
+    , selection_(selection)
     , edit_(edit)
     , before_(std::move(before))
     , after_(std::move(after))
@@ -40,16 +76,22 @@ ClipEditCommand::ClipEditCommand(ClipListView& view, ClipEdit edit, Side before,
     shelve(removed, shelf_);
 }
 
+void ClipEditCommand::show(const Side& side)
+{
+    model_.arrange(side.order, shelf_);
+    restoreSelection(model_, selection_, side.selection);
+}
+
 void ClipEditCommand::undo()
 {
-    view_.showEditSide(before_.order, shelf_, before_.selection);
+    show(before_);
 }
 
 void ClipEditCommand::redo()
 {
     if (!std::exchange(pushed_, true))
         return;
-    view_.showEditSide(after_.order, shelf_, after_.selection);
+    show(after_);
 }
 
 } // namespace pagrin

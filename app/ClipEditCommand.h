@@ -1,40 +1,64 @@
 #pragma once
-// One edit of the clip list on the undo stack. An edit is done by the list
-// view before it is recorded; the command keeps the order of the list and
-// the selection on either side of it, and the clips that one side lacks, so
-// that undo and redo only rearrange the list.
+// One edit of the clip list on the undo stack. An edit is made before it is
+// recorded; the command keeps the order of the list and the selection on
+// either side of it, and the clips that one side lacks. Undo and redo put
+// the model into the order of that side and the selection model into its
+// selection, as the commands of Qt's undo framework act on their document.
 
-#include "app/ClipListView.h"
 #include "core/ClipOrder.h"
 
 #include <QUndoCommand>
 
+#include <vector>
+
+class QItemSelectionModel;
+
 namespace pagrin {
+
+class ClipListModel;
 
 // The kinds of edit, for the name shown with Undo and Redo.
 enum class ClipEdit { Add, Remove, Clear, Move, Sort };
 
 QString clipEditName(ClipEdit edit);
 
+// The selection by clip identity, so that it survives a change of order.
+struct ClipSelection {
+    std::vector<int32_t> selectedIds;  // in list order
+    int32_t caretId = -1;
+};
+
+ClipSelection selectionOf(const ClipListModel& model, const QItemSelectionModel& selection);
+// Selects the clips of `state` that the list holds; the caret goes to its
+// clip when the list holds that one.
+void restoreSelection(const ClipListModel& model, QItemSelectionModel& selection, const ClipSelection& state);
+
 class ClipEditCommand : public QUndoCommand {
 public:
     // The list with its selection, on one side of the edit.
     struct Side {
         ClipOrder order;
-        SelectionState selection;
+        ClipSelection selection;
     };
 
-    // `removed`: the clips the edit took out of the list.
-    ClipEditCommand(ClipListView& view, ClipEdit edit, Side before, Side after, ClipRun removed);
+    static Side sideOf(const ClipListModel& model, const QItemSelectionModel& selection);
+
+    // `removed`: the clips the edit took out of the list. The model and the
+    // selection model outlive the command.
+    ClipEditCommand(ClipListModel& model, QItemSelectionModel& selection, ClipEdit edit, Side before,
+                    Side after, ClipRun removed);
 
     ClipEdit edit() const { return edit_; }
 
     void undo() override;
-    // The first call, from the push, finds the edit done already.
+    // The first call, from the push, finds the edit made already.
     void redo() override;
 
 private:
-    ClipListView& view_;
+    void show(const Side& side);
+
+    ClipListModel& model_;
+    QItemSelectionModel& selection_;
     ClipEdit edit_;
     Side before_;
     Side after_;

@@ -1,15 +1,30 @@
 #pragma once
-// The clip list as a Qt item model, for the list control. The engine's
-// ClipList stays free of Qt; every change to it goes through `change` so
-// that the view hears of it.
+// The clip list as a Qt item model. It owns the clips (the engine's ClipList,
+// free of Qt) and the adder that brings files and folders in, and makes every
+// edit through Qt's row signals: rows inserted, removed and moved, and a
+// change of layout for a new order. The selection and the current row of a
+// view follow the clips by themselves so.
+//
+// Rows dragged inside the list travel in the model's own MIME type, which
+// names the list and holds the row numbers with the ids of their clips; a
+// drop of them moves the rows. A drop of files from outside adds them.
 
 #include "core/ClipList.h"
+#include "core/ClipOrder.h"
+#include "core/ExportOptions.h"
 
 #include <QAbstractListModel>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace pagrin {
 
 class ClipListModel : public QAbstractListModel {
+    Q_OBJECT
+
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,  // the clip's id (int)
@@ -17,30 +32,105 @@ public:
     };
     // Qt::ToolTipRole gives the clip's whole path.
 
-    explicit ClipListModel(ClipList& clips, QObject* parent = nullptr);
+    // The MIME type of rows dragged inside the list.
+    static inline const QString rowsFormat = QStringLiteral("Pagrin:DragDrop");
+
+    // `state` gives autoSort: while the list keeps itself sorted, a drop
+    // moves no rows. `options` gives maxClipCount and the number order that
+    // folders are added and the list is sorted in. Both outlive the model.
+    ClipListModel(const AppState& state, const ExportOptions& options, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    // Runs `edit` on the clips as one reset of the model: the view drops its
-    // selection and reads the list anew, as a list box whose item count is
-    // set again does.
-    template <typename Edit>
-    void change(Edit&& edit)
-    {
-        beginResetModel();
-        edit(clips_);
-        endResetModel();
-    }
 
     const ClipList& clips() const { return clips_; }
 
     // The line shown for the clip at `row`: "%d. %s" of its number and name.
     static QString lineText(int row, const QString& name);
 
+    // ---- adding, through core's ClipAdder: each clip comes in as a row of its own
+
+    // The import command's batch: appended in order, never sorted.
+    void addBatch(const std::vector<std::string>& paths);
+    // Files and folders of a drop at `insertPos` (negative or past the end
+    // appends), in their order.
+    void addDroppedPaths(const std::vector<std::string>& paths, int32_t insertPos);
+    // The adder's latch: closed by the list-full message, opened again by a
+    // removal that leaves room, by clearing and by an undo that does.
+    bool accepting() const { return adder_.accepting(); }
+
+    // ---- removing
+
+    // Takes the clips at `rows` (any order; repeats and rows out of range are
+    // passed over) out of the list, run by run from the last, and hands them
+    // back in list order.
+    ClipRun takeRows(std::vector<int> rows);
+    // Takes every clip out, in list order.
+    ClipRun takeAll();
+
+    // ---- moving
+
+    // Moves `count` rows from `sourceRow` to stand before `destinationChild`
+    // (a row of the list as it is before the move; rowCount() appends).
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                  const QModelIndex& destinationParent, int destinationChild) override;
+    // Gathers the clips at `rows` (ascending) in their order before the first
+    // clip at or after row `before` that is not among them; past the end
+    // when there is none (`before` negative or past the end: at the end).
+    void moveRowsTogether(const std::vector<int>& rows, int before);
+    // Each clip at `rows` moves one line up (step -1) or down (step 1) past
+    // one that is not among them; clips already packed at that end stay.
+    void moveRowsBy(const std::vector<int>& rows, int step);
+
+    // ---- order
+
+    // Sorts by name in the number order of the options.
+    void sortByName();
+    // Puts the list into `order` (undo and redo): clips it does not name go
+    // onto the shelf, those it names come from the list or the shelf; then
+    // the latch opens when there is room.
+    void arrange(const ClipOrder& order, ClipShelf& shelf);
+
+    // ---- drag and drop
+
+    QStringList mimeTypes() const override;
+    // The rows of `indexes` in the model's own type.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override;
+    // Rows of this very list while it is not kept sorted, and files from
+    // outside, drop between lines (a parent index is refused).
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    // Rows of this list move before `row` (see moveRowsTogether); the local
+    // files of a drop from outside are added at `row`. Either way the answer
+    // is whether the drop was taken.
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    // The rows that `data` carries, ascending, when they are rows of this
+    // list that still hold the clips they held when the drag began.
+    std::optional<std::vector<int>> draggedRows(const QMimeData* data) const;
+
+signals:
+    // The adder met a full list and closed its latch.
+    void listFull();
+    // A picture of a book that cannot be taken: "name: reason".
+    void skipped(const QString& line);
+
 private:
-    ClipList& clips_;
+    NumberOrder numberOrder() const;
+    // The line numbers of rows `first` to the last changed.
+    void renumberFrom(int first);
+    // Runs `permute`, which puts the same clips into another order, as one
+    // change of layout.
+    template <typename Permute>
+    void reorder(Permute&& permute);
+
+    const AppState& state_;
+    const ExportOptions& options_;
+    ClipList clips_;
+    ClipAdder adder_;
+    int firstAdded_ = -1;  // the first row an add put a clip at, while adding
 };
 
 } // namespace pagrin

@@ -3,12 +3,11 @@
 #include "app/ClipEditCommand.h"
 #include "app/ClipItemDelegate.h"
 #include "app/ClipListModel.h"
-#include "app/MessageBox.h"
+#include "app/DropMarkStyle.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -18,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -34,29 +32,39 @@ int itemHeightFor(const QFont& font)
     return std::max(QFontMetrics(font).height() + 4, 18);
 }
 
-// While the pointer rests near an edge during a drag, the list goes on
-// scrolling one line per tick.
-constexpr int autoScrollTickMs = 50;
-
 // Edits far back are let go of, with the clips they keep.
 constexpr int undoLimit = 100;
+
+std::vector<std::string> pathsOf(const QStringList& paths)
+{
+    std::vector<std::string> result;
+    result.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        result.push_back(path.toStdString());
+    return result;
+}
 
 } // namespace
 
 ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidget* parent)
     : QListView(parent)
     , state_(state)
-    , options_(options)
-    , adder_(clips_, options.maxClipCount,
-             [this] { listFullPending_ = true; })
-    , model_(new ClipListModel(clips_, this))
+    , model_(new ClipListModel(state, options, this))
     , delegate_(new ClipItemDelegate(itemHeightFor(font()), this))
 {
-    adder_.setSkipSink([this](const std::string& name, const std::string& reason) {
-        pendingSkips_.push_back(name + ": " + reason);
-    });
+    connect(model_, &ClipListModel::listFull, this, [this] { listFullPending_ = true; });
+    connect(model_, &ClipListModel::skipped, this, [this](const QString& line) { pendingSkips_.push_back(line); });
     delegate_->setLineFont(ClipItemDelegate::hangulFontFor(font()));
     undoStack_.setUndoLimit(undoLimit);
+    // Every change of the list goes through the stack: an edit is pushed
+    // once made, undo and redo make theirs through the model. The lines are
+    // laid out at once, so that the scroll bar fits the list as soon as the
+    // change is made.
+    connect(&undoStack_, &QUndoStack::indexChanged, this, [this] {
+        executeDelayedItemsLayout();
+        emit clipsChanged();
+    });
+
     setModel(model_);
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -67,18 +75,19 @@ ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidge
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    // The drag and drop of the list is handled here, not by the item view.
-    setDragDropMode(QAbstractItemView::NoDragDrop);
-    setAcceptDrops(true);
+    // Drops are Qt's, through the model: its MIME types, its answer whether
+    // a drop is taken, the dragging state with its indicator, and the
+    // scrolling near the edges. A drag starts only from a press on the
+    // selection (see mousePressEvent), never from Qt's own handling of a
+    // press, which would drag a line it has just selected.
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
     viewport()->setAcceptDrops(true);
-
-    autoScrollTimer_.setInterval(autoScrollTickMs);
-    connect(&autoScrollTimer_, &QTimer::timeout, this, [this] {
-        if (dragData_)
-            dragOver(lastDragPoint_, dragData_);
-        else
-            autoScrollTimer_.stop();
-    });
+    setAutoScrollMargin(itemHeight() / 2);
+    auto* style = new DropMarkStyle(QApplication::style()->name());
+    style->setParent(this);
+    setStyle(style);
 }
 
 ClipListView::~ClipListView()
@@ -98,6 +107,16 @@ QFont ClipListView::lineFont() const
     return delegate_->lineFont();
 }
 
+const ClipList& ClipListView::clips() const
+{
+    return model_->clips();
+}
+
+bool ClipListView::accepting() const
+{
+    return model_->accepting();
+}
+
 QString ClipListView::emptyHint()
 {
     return tr("Drop pictures, folders or comic archives here");
@@ -112,25 +131,11 @@ void ClipListView::changeEvent(QEvent* event)
 
 // ------------------------------------------------------------ commands
 
-NumberOrder ClipListView::numberOrder() const
-{
-    return options_.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit;
-}
-
 void ClipListView::addFiles(const QStringList& paths)
 {
-    std::vector<std::string> batch;
-    batch.reserve(static_cast<std::size_t>(paths.size()));
-    for (const QString& path : paths)
-        batch.push_back(path.toStdString());
-
+    const std::vector<std::string> batch = pathsOf(paths);
     recordEdit(ClipEdit::Add, [&] {
-        const SelectionState snapshot = takeSnapshot();
-        editClips([&] {
-            adder_.setNumberOrder(numberOrder());
-            adder_.addBatch(batch);
-        });
-        restoreSnapshot(snapshot);
+        model_->addBatch(batch);
         return ClipRun();
     });
     raisePendingMessage();
@@ -138,15 +143,14 @@ void ClipListView::addFiles(const QStringList& paths)
 
 void ClipListView::addPaths(const QStringList& paths)
 {
-    addPathsAt(paths, -1);
+    const std::vector<std::string> batch = pathsOf(paths);
+    addAsDrop([&] { model_->addDroppedPaths(batch, -1); });
 }
 
 void ClipListView::sortByNameKeepingSelection()
 {
     recordEdit(ClipEdit::Sort, [&] {
-        const SelectionState snapshot = takeSnapshot();
-        editClips([&] { sortClips(); });
-        restoreSnapshot(snapshot);
+        model_->sortByName();
         return ClipRun();
     });
 }
@@ -160,70 +164,32 @@ void ClipListView::setAutoSort(bool value)
 
 void ClipListView::clearAll()
 {
-    recordEdit(ClipEdit::Clear, [&] {
-        ClipRun removed;
-        editClips([&] { removed = adder_.takeAll(); });
-        viewport()->update();
-        return removed;
-    });
-    emit clipsChanged();
+    recordEdit(ClipEdit::Clear, [&] { return model_->takeAll(); });
 }
 
 void ClipListView::removeSelection()
 {
-    const std::vector<int32_t> selected = selectedPositions();
+    const std::vector<int> selected = selectedRows();
     if (selected.empty())
         return;
     recordEdit(ClipEdit::Remove, [&] {
         const int32_t next = firstUnselectedIdFrom(currentIndex().isValid() ? currentIndex().row() : 0);
-        ClipRun removed;
-        editClips([&] { removed = adder_.takePositions(selected); });
-
-        int position = clips_.indexOfId(next);
-        if (position == -1)
-            position = clips_.count() - 1;
-        selectOnly(position);
-        viewport()->update();
+        ClipRun removed = model_->takeRows(selected);
+        int row = clips().indexOfId(next);
+        if (row == -1)
+            row = model_->rowCount() - 1;
+        selectOnly(row);
         return removed;
     });
-    emit clipsChanged();
 }
 
 void ClipListView::moveSelection(int step)
 {
     if (!canMoveSelection() || (step != -1 && step != 1))
         return;
-    const std::vector<int32_t> selected = selectedPositions();
-    std::vector<bool> marked(static_cast<std::size_t>(clips_.count()), false);
-    for (int32_t position : selected)
-        marked[static_cast<std::size_t>(position)] = true;
-
-    // Each selected clip trades places with the unselected one beside it,
-    // walking from the end it moves towards, so that a run moves whole and a
-    // run already at that end stays.
-    ClipOrder order = orderOf(clips_);
-    const int count = static_cast<int>(order.size());
-    const auto swapWithNeighbour = [&](int position) {
-        const int other = position + step;
-        if (other < 0 || other >= count || !marked[std::size_t(position)] || marked[std::size_t(other)])
-            return;
-        std::swap(order[std::size_t(position)], order[std::size_t(other)]);
-        marked[std::size_t(position)] = false;
-        marked[std::size_t(other)] = true;
-    };
-    if (step < 0) {
-        for (int position = 0; position < count; ++position)
-            swapWithNeighbour(position);
-    } else {
-        for (int position = count - 1; position >= 0; --position)
-            swapWithNeighbour(position);
-    }
-
+    const std::vector<int> selected = selectedRows();
     recordEdit(ClipEdit::Move, [&] {
-        const SelectionState snapshot = takeSnapshot();
-        ClipShelf none;
-        editClips([&] { arrangeInOrder(clips_, order, none); });
-        restoreSnapshot(snapshot);
+        model_->moveRowsBy(selected, step);
         if (currentIndex().isValid())
             scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
         return ClipRun();
@@ -235,35 +201,30 @@ bool ClipListView::hasSelection() const
     return selectionModel()->hasSelection();
 }
 
-void ClipListView::showEditSide(const ClipOrder& order, ClipShelf& shelf, const SelectionState& selection)
+template <typename Add>
+void ClipListView::addAsDrop(Add&& add)
 {
-    editClips([&] { arrangeInOrder(clips_, order, shelf); });
-    adder_.rearmWhenRoom();
-    restoreSnapshot(selection);
+    recordEdit(ClipEdit::Add, [&] {
+        add();
+        if (autoSort())
+            model_->sortByName();
+        return ClipRun();
+    });
+    raisePendingMessage();
 }
 
-// ------------------------------------------------------------ model edits
-
-template <typename Edit>
-void ClipListView::editClips(Edit&& edit)
-{
-    model_->change([&](ClipList&) { edit(); });
-}
-
-void ClipListView::sortClips()
-{
-    clips_.sortByName(numberOrder());
-}
+// ------------------------------------------------------------ undo
 
 template <typename Edit>
 void ClipListView::recordEdit(ClipEdit kind, Edit&& edit)
 {
-    ClipEditCommand::Side before{orderOf(clips_), takeSnapshot()};
+    ClipEditCommand::Side before = ClipEditCommand::sideOf(*model_, *selectionModel());
     ClipRun removed = edit();
-    ClipEditCommand::Side after{orderOf(clips_), takeSnapshot()};
+    ClipEditCommand::Side after = ClipEditCommand::sideOf(*model_, *selectionModel());
     if (after.order == before.order)
         return;
-    undoStack_.push(new ClipEditCommand(*this, kind, std::move(before), std::move(after), std::move(removed)));
+    undoStack_.push(new ClipEditCommand(*model_, *selectionModel(), kind, std::move(before), std::move(after),
+                                        std::move(removed)));
 }
 
 void ClipListView::raisePendingMessage()
@@ -271,10 +232,10 @@ void ClipListView::raisePendingMessage()
     if (!pendingSkips_.empty()) {
         // One message for the whole drop, however many books it held.
         constexpr size_t shownLines = 10;
-        const std::vector<std::string> skips = std::exchange(pendingSkips_, {});
+        const std::vector<QString> skips = std::exchange(pendingSkips_, {});
         QString text = tr("Some pages cannot be taken:");
         for (size_t i = 0; i < skips.size() && i < shownLines; ++i)
-            text += QLatin1Char('\n') + QString::fromStdString(skips[i]);
+            text += QLatin1Char('\n') + skips[i];
         if (skips.size() > shownLines)
             text += QLatin1Char('\n') + tr("...and %1 more").arg(skips.size() - shownLines);
         emit warningRaised(text);
@@ -286,71 +247,31 @@ void ClipListView::raisePendingMessage()
 
 // ------------------------------------------------------------ selection
 
-std::vector<int32_t> ClipListView::selectedPositions() const
+std::vector<int> ClipListView::selectedRows() const
 {
-    std::vector<int32_t> positions;
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    positions.reserve(static_cast<std::size_t>(rows.size()));
-    for (const QModelIndex& row : rows)
-        positions.push_back(row.row());
-    std::sort(positions.begin(), positions.end());
-    return positions;
+    std::vector<int> rows;
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    rows.reserve(static_cast<std::size_t>(selected.size()));
+    for (const QModelIndex& index : selected)
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
-bool ClipListView::isSelected(int position) const
+int32_t ClipListView::firstUnselectedIdFrom(int row) const
 {
-    if (position < 0 || position >= model_->rowCount())
-        return false;
-    return selectionModel()->isSelected(model_->index(position, 0));
-}
-
-int32_t ClipListView::firstUnselectedIdFrom(int position) const
-{
-    for (int i = std::max(position, 0); i < model_->rowCount(); ++i) {
-        if (!isSelected(i))
-            return clips_.idAt(i);
+    for (int i = std::max(row, 0); i < model_->rowCount(); ++i) {
+        if (!selectionModel()->isSelected(model_->index(i, 0)))
+            return clips().idAt(i);
     }
     return -1;
 }
 
-SelectionState ClipListView::takeSnapshot() const
+void ClipListView::selectOnly(int row)
 {
-    SelectionState snapshot;
-    for (int32_t position : selectedPositions())
-        snapshot.selectedIds.push_back(clips_.idAt(position));
-    snapshot.caretId = clips_.idAt(currentIndex().isValid() ? currentIndex().row() : -1);
-    snapshot.topIndex = verticalScrollBar()->value();
-    return snapshot;
-}
-
-void ClipListView::restoreSnapshot(const SelectionState& snapshot)
-{
-    // The edit before has reset the model, which dropped the view's selection.
-    doItemsLayout();
-    QItemSelectionModel* selection = selectionModel();
-    QItemSelection kept;
-    for (int32_t id : snapshot.selectedIds) {
-        const int position = clips_.indexOfId(id);
-        if (position >= 0)
-            kept.select(model_->index(position, 0), model_->index(position, 0));
-    }
-    selection->select(kept, QItemSelectionModel::ClearAndSelect);
-
-    if (const int caret = clips_.indexOfId(snapshot.caretId); caret >= 0) {
-        const QModelIndex index = model_->index(caret, 0);
-        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        scrollTo(index, QAbstractItemView::EnsureVisible);
-    }
-    verticalScrollBar()->setValue(snapshot.topIndex);
-    viewport()->update();
-    emit clipsChanged();
-}
-
-void ClipListView::selectOnly(int position)
-{
-    if (position < 0 || position >= model_->rowCount())
+    if (row < 0 || row >= model_->rowCount())
         return;
-    const QModelIndex index = model_->index(position, 0);
+    const QModelIndex index = model_->index(row, 0);
     selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     scrollTo(index, QAbstractItemView::EnsureVisible);
@@ -399,12 +320,12 @@ void ClipListView::mouseMoveEvent(QMouseEvent* event)
         // The item view never saw the press, so it must not see the move
         // either: it would drag a selection from a press of its own.
         const QPoint travelled = event->position().toPoint() - pressPoint_;
-        if (!dragging_ && travelled.manhattanLength() >= QApplication::startDragDistance()) {
-            auto* data = new QMimeData;
-            data->setData(dragFormat, QByteArray(1, '\0'));
-            dragging_ = true;
-            execDrag(data);
-            dragging_ = false;
+        if (travelled.manhattanLength() >= QApplication::startDragDistance()) {
+            dragArmed_ = false;
+            startDrag(model_->supportedDragActions());
+            // As the item view leaves a drag that it started.
+            setState(NoState);
+            stopAutoScroll();
         }
         event->accept();
         return;
@@ -417,17 +338,28 @@ void ClipListView::mouseReleaseEvent(QMouseEvent* event)
     // The release of a press that armed a drag: the item view would act on a
     // press it never saw.
     if (dragArmed_ && event->button() == Qt::LeftButton) {
+        dragArmed_ = false;
         event->accept();
         return;
     }
     QListView::mouseReleaseEvent(event);
 }
 
+void ClipListView::startDrag(Qt::DropActions)
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        execDrag(model_->mimeData(rows));
+}
+
 Qt::DropAction ClipListView::execDrag(QMimeData* data)
 {
-    QDrag drag(this);
+    // The viewport is the drag's source: an item view refuses a drag from
+    // itself over its own selection, where the list takes it (the selection
+    // gathers before the next clip that is not selected).
+    QDrag drag(viewport());
     drag.setMimeData(data);
-    return drag.exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    return drag.exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, defaultDropAction());
 }
 
 void ClipListView::keyPressEvent(QKeyEvent* event)
@@ -441,169 +373,68 @@ void ClipListView::keyboardSearch(const QString&)
 {
 }
 
-// ------------------------------------------------------------ drag and drop
-
-ClipListView::DropKind ClipListView::dropKindFor(const QMimeData* data) const
-{
-    if (!data)
-        return DropKind::None;
-    if (data->hasFormat(dragFormat)) {
-        // Only a drag that started in this very list, and never while the
-        // list keeps itself sorted.
-        return dragging_ && !autoSort() ? DropKind::Move : DropKind::None;
-    }
-    if (data->hasUrls())
-        return DropKind::Files;
-    return DropKind::None;
-}
-
-bool ClipListView::dragOver(const QPoint& point, const QMimeData* data)
-{
-    const bool taken = dropKindFor(data) != DropKind::None;
-    if (taken) {
-        const int mark = insertIndexFromPoint(point);
-        if (mark >= 0 && mark != lastMark_) {
-            dropMark_ = mark;
-            viewport()->update();
-            lastMark_ = mark;
-        }
-    }
-    autoScrollAt(point);
-    return taken;
-}
-
-void ClipListView::autoScrollAt(const QPoint& point)
-{
-    const int inset = itemHeight() / 2;
-    QScrollBar* bar = verticalScrollBar();
-    if (point.y() < inset)
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (point.y() > viewport()->height() - inset)
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    else {
-        autoScrollTimer_.stop();
-        return;
-    }
-    if (!autoScrollTimer_.isActive())
-        autoScrollTimer_.start();
-}
+// ------------------------------------------------------------ drops
 
 void ClipListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    // The marker and the scrolling start with the move that Qt sends right
-    // after the entry. Qt sends those moves only to a widget that took the
-    // entry, and the list scrolls near its edges whatever is dragged, so
-    // every entry is taken; the effect tells whether a drop would be.
-    dragData_ = event->mimeData();
-    lastDragPoint_ = event->position().toPoint();
-    const DropKind kind = dropKindFor(event->mimeData());
-    event->accept();
-    event->setDropAction(kind == DropKind::None   ? Qt::IgnoreAction
-                         : kind == DropKind::Move ? Qt::MoveAction
-                                                  : Qt::CopyAction);
+    dropTaken_ = false;
+    QListView::dragEnterEvent(event);
+    if (!event->isAccepted()) {
+        // Qt sends the moves of a drag only to a widget that took its entry,
+        // and the list scrolls near its edges whatever is dragged: an entry
+        // it would not take is taken with no action, and its moves are
+        // refused.
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
 }
 
 void ClipListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    dragData_ = event->mimeData();
-    lastDragPoint_ = event->position().toPoint();
-    const DropKind kind = dropKindFor(event->mimeData());
-    if (dragOver(lastDragPoint_, event->mimeData())) {
-        event->setDropAction(kind == DropKind::Move ? Qt::MoveAction : Qt::CopyAction);
+    const bool wasTaken = dropTaken_;
+    QListView::dragMoveEvent(event);
+    dragPoint_ = event->position().toPoint();
+    dropTaken_ = event->isAccepted();
+    if (dropTaken_)
+        event->setDropAction(event->mimeData()->hasFormat(dragFormat) ? Qt::MoveAction : Qt::CopyAction);
+    else if (wasTaken)
+        viewport()->update();  // the mark goes
+}
+
+void ClipListView::dropEvent(QDropEvent* event)
+{
+    // The drop goes in where the mark showed it, which is where the list's
+    // own rule puts it rather than Qt's.
+    const QMimeData* data = event->mimeData();
+    const int row = insertIndexFromPoint(event->position().toPoint());
+    // The drag is over, as the item view ends it: the mark goes before the
+    // edit and any message that the edit raises.
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+
+    const bool move = data->hasFormat(dragFormat);
+    const Qt::DropAction action = move ? Qt::MoveAction : Qt::CopyAction;
+    if (model_->canDropMimeData(data, action, row, 0, QModelIndex())) {
+        if (move) {
+            recordEdit(ClipEdit::Move, [&] {
+                model_->dropMimeData(data, action, row, 0, QModelIndex());
+                return ClipRun();
+            });
+        } else {
+            addAsDrop([&] { model_->dropMimeData(data, action, row, 0, QModelIndex()); });
+        }
+        // A move is made by the drop: the list removes nothing after it.
+        event->setDropAction(action);
         event->accept();
     } else {
         event->ignore();
     }
 }
 
-void ClipListView::dragLeaveEvent(QDragLeaveEvent* event)
+int ClipListView::dropMark() const
 {
-    dragData_ = nullptr;
-    autoScrollTimer_.stop();
-    clearDropMark();
-    event->accept();
-}
-
-void ClipListView::clearDropMark()
-{
-    dropMark_ = -1;
-    lastMark_ = -1;
-    viewport()->update();
-}
-
-void ClipListView::dropEvent(QDropEvent* event)
-{
-    dragData_ = nullptr;
-    autoScrollTimer_.stop();
-    clearDropMark();
-
-    const QPoint point = event->position().toPoint();
-    switch (dropKindFor(event->mimeData())) {
-    case DropKind::Move:
-        moveSelectionTo(point);
-        // The list is its own source and removes nothing after the drop.
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        break;
-    case DropKind::Files:
-        addDroppedUrls(point, event->mimeData());
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        break;
-    case DropKind::None:
-        event->ignore();
-        break;
-    }
-}
-
-void ClipListView::moveSelectionTo(const QPoint& point)
-{
-    recordEdit(ClipEdit::Move, [&] {
-        const SelectionState snapshot = takeSnapshot();
-        const int32_t target = firstUnselectedIdFrom(insertIndexFromPoint(point));
-        const std::vector<int32_t> selected = selectedPositions();
-
-        editClips([&] {
-            ClipRun run;
-            for (auto position = selected.rbegin(); position != selected.rend(); ++position)
-                run.push_back(clips_.removeAt(*position));
-            std::reverse(run.begin(), run.end());
-            const int32_t at = target == -1 ? -1 : clips_.indexOfId(target);
-            if (at == -1)
-                clips_.appendAll(run);
-            else
-                clips_.insertAllAt(at, run);
-        });
-        restoreSnapshot(snapshot);
-        return ClipRun();
-    });
-}
-
-void ClipListView::addDroppedUrls(const QPoint& point, const QMimeData* data)
-{
-    QStringList paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
-    addPathsAt(paths, insertIndexFromPoint(point));
-}
-
-void ClipListView::addPathsAt(const QStringList& paths, int32_t insertPos)
-{
-    recordEdit(ClipEdit::Add, [&] {
-        const SelectionState snapshot = takeSnapshot();
-        editClips([&] {
-            adder_.setNumberOrder(numberOrder());
-            for (const QString& path : paths)
-                adder_.addDroppedPath(path.toStdString(), insertPos);
-            if (autoSort())
-                sortClips();
-        });
-        restoreSnapshot(snapshot);
-        return ClipRun();
-    });
-    raisePendingMessage();
+    return state() == DraggingState && dropTaken_ ? insertIndexFromPoint(dragPoint_) : -1;
 }
 
 // ------------------------------------------------------------ painting
@@ -611,13 +442,10 @@ void ClipListView::addPathsAt(const QStringList& paths, int32_t insertPos)
 void ClipListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
-    if (dropMark_ == -1 && model_->rowCount() > 0)
+    if (model_->rowCount() > 0)
         return;
     QPainter painter(viewport());
-    if (model_->rowCount() == 0)
-        drawEmptyHint(painter);
-    if (dropMark_ != -1)
-        drawDropMark(painter);
+    drawEmptyHint(painter);
 }
 
 void ClipListView::drawEmptyHint(QPainter& painter) const
@@ -633,35 +461,19 @@ void ClipListView::drawEmptyHint(QPainter& painter) const
     painter.restore();
 }
 
-void ClipListView::drawDropMark(QPainter& painter) const
+int ClipListView::dropMarkLine() const
 {
+    const int mark = dropMark();
     const int count = model_->rowCount();
-    const int width = viewport()->width();
-    int y = 0;
-    if (count == 0) {
-        // No item to place it by: at the top, with its ticks in view.
-        y = 2;
-    } else if (dropMark_ >= count) {
+    if (mark < 0)
+        return -1;
+    if (count == 0)
+        return 2;  // no item to place it by: at the top, with its ticks in view
+    if (mark >= count) {
         const QRect last = visualRect(model_->index(count - 1, 0));
-        y = last.top() + last.height() + 1;
-    } else {
-        y = visualRect(model_->index(dropMark_, 0)).top();
+        return last.top() + last.height() + 1;
     }
-
-    // A two-pixel bar across the list at the insertion line, with two-pixel
-    // ticks at both ends; each run ends before its second coordinate.
-    // It takes the colour of the text, black unless the palette is dark.
-    const int l = 0;
-    const int r = width - 1;
-    const QColor ink = palette().color(QPalette::Text);
-    const auto vertical = [&](int x, int from, int to) { painter.fillRect(x, from, 1, to - from, ink); };
-    const auto horizontal = [&](int row, int from, int to) { painter.fillRect(from, row, to - from, 1, ink); };
-    vertical(l, y - 2, y + 4);
-    vertical(l + 1, y - 1, y + 3);
-    horizontal(y, l, r);
-    horizontal(y + 1, l, r);
-    vertical(r, y - 2, y + 4);
-    vertical(r - 1, y - 1, y + 3);
+    return visualRect(model_->index(mark, 0)).top();
 }
 
 } // namespace pagrin

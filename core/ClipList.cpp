@@ -401,12 +401,15 @@ bool ClipAdder::insertClip(std::unique_ptr<Clip> clip, const FolderPlace& place,
     }
     clip->folderRoot = place.root;
     clip->pathInFolder = place.pathInFolder;
-    if (insertPos < 0 || insertPos > list_.count()) {
-        list_.append(std::move(clip));
-    } else {
-        list_.insertAt(insertPos, std::move(clip));
+    const bool appending = insertPos < 0 || insertPos > list_.count();
+    const int32_t position = appending ? list_.count() : insertPos;
+    if (insertWatch_.before)
+        insertWatch_.before(position);
+    list_.insertAt(position, std::move(clip));
+    if (insertWatch_.after)
+        insertWatch_.after();
+    if (!appending)
         ++insertPos;
-    }
     return true;
 }
 

@@ -90,6 +90,15 @@ public:
 
     void setSkipSink(SkipSink sink) { onSkipped_ = std::move(sink); }
 
+    // Told of each clip the adder puts into the list: `before` with the
+    // position it is about to take, `after` once it is there. A front end
+    // that shows the list follows the additions one by one so.
+    struct InsertWatch {
+        std::function<void(int32_t position)> before;
+        std::function<void()> after;
+    };
+    void setInsertWatch(InsertWatch watch) { insertWatch_ = std::move(watch); }
+
     // The order of names that a folder's and an archive's pictures are
     // added in, with the collation of the user's locale: the order the
     // list's sort gives them (see ClipList::sortByName). Digit by digit
@@ -151,6 +160,7 @@ private:
     const int32_t& maxClipCount_;
     ListFullSink onListFull_;
     SkipSink onSkipped_;
+    InsertWatch insertWatch_;
     ClipCollator collator_ = ClipCollator::forUserLocale();
     bool accepting_ = true;
 };

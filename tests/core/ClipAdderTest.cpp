@@ -296,6 +296,38 @@ TEST_F(ClipAdderTest, FolderDroppedInsideTheListKeepsTheWalkOrder)
     EXPECT_EQ(position, 6);
 }
 
+TEST_F(ClipAdderTest, TheInsertWatchHearsOfEachClipBeforeAndAfterItJoins)
+{
+    maxClipCount_ = 4;
+    adder_.addBatch({tree_.file("x.png"), tree_.file("y.png")});
+    std::vector<std::string> heard;
+    int32_t countBefore = -1;
+    adder_.setInsertWatch({
+        [&](int32_t position) {
+            countBefore = list_.count();
+            heard.push_back("before " + std::to_string(position));
+        },
+        [&] {
+            EXPECT_EQ(list_.count(), countBefore + 1) << "after comes once the clip is in";
+            heard.push_back("after " + list_.clipAt(std::stoi(heard.back().substr(7)))->name);
+        },
+    });
+
+    int32_t position = 1;
+    adder_.addDroppedFolder(fiveFolder_, position);  // room for two: p1, p2, then the latch
+    int32_t append = -1;
+    adder_.addDroppedFile(tree_.file("z.png"), append);  // latched: nothing
+
+    EXPECT_EQ(names(), (std::vector<std::string>{"x", "p1", "p2", "y"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"before 1", "after p1", "before 2", "after p2"}));
+
+    // An append is told by the position past the last clip.
+    adder_.clearAll();
+    heard.clear();
+    adder_.addBatch({tree_.file("x.png"), tree_.file("y.png")});
+    EXPECT_EQ(heard, (std::vector<std::string>{"before 0", "after x", "before 1", "after y"}));
+}
+
 TEST_F(ClipAdderTest, DroppedPathGoesToTheFileOrFolderRuleAndMissingOnesAreSkipped)
 {
     maxClipCount_ = 100;

@@ -11,6 +11,7 @@
 #include "app/ClipListView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -38,6 +39,9 @@ public:
 
     std::function<void(const QMimeData*)> dropScript;
     int drags = 0;
+
+    // One step of the item view's scrolling near the edges during a drag.
+    using ClipListView::doAutoScroll;
 
 protected:
     Qt::DropAction execDrag(QMimeData* data) override
@@ -543,11 +547,22 @@ TEST_F(ClipListViewTest, DraggingNearTheEdgesScrollsOneLineWhateverIsDragged)
 
     QMimeData text;  // refused, but the list still scrolls
     text.setText(QStringLiteral("x"));
-    dragMoveAccepted(box->viewport(), QPoint(20, 1), &text);
+    // The item view scrolls on a timer of its own while the pointer rests
+    // near an edge, from where the pointer is: it is put at each point of the
+    // drag, and each scroll is waited for.
+    const auto dragTo = [&](const QPoint& point) {
+        QCursor::setPos(box->viewport()->mapToGlobal(point));
+        dragMoveAccepted(box->viewport(), point, &text);
+    };
+    dragTo(QPoint(20, 1));
+    EXPECT_TRUE(waitUntil([&] { return bar->value() != 2; }));
     EXPECT_EQ(bar->value(), 1);
-    dragMoveAccepted(box->viewport(), QPoint(20, box->viewport()->height() - 1), &text);
+    dragTo(QPoint(20, box->viewport()->height() - 1));
+    EXPECT_TRUE(waitUntil([&] { return bar->value() != 1; }));
     EXPECT_EQ(bar->value(), 2);
-    dragMoveAccepted(box->viewport(), QPoint(20, box->viewport()->height() / 2), &text);
+    dragTo(QPoint(20, box->viewport()->height() / 2));
+    EXPECT_EQ(bar->value(), 2);
+    box->doAutoScroll();  // the timer's next step, with the pointer in the middle
     EXPECT_EQ(bar->value(), 2);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(box->viewport(), &leave);
