@@ -7,6 +7,7 @@
 #include <poppler-page.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -34,6 +35,25 @@ void quietPoppler()
 bool isQuarterTurn(poppler::page::orientation_enum orientation)
 {
     return orientation == poppler::page::landscape || orientation == poppler::page::seascape;
+}
+
+// The process's first rendering, one thread at a time. poppler sets up its
+// colour management (the sRGB profile every page state shares) the first
+// time a page is drawn, unguarded: two first drawings at once would each make
+// the profile, and one could free it under the other. Once made, it stays.
+poppler::image renderOnePage(poppler::page_renderer& renderer, const poppler::page* page, double dpi)
+{
+    static std::mutex first;
+    static std::atomic<bool> drawnOnce{false};
+    if (!drawnOnce.load(std::memory_order_acquire)) {
+        std::lock_guard lock(first);
+        if (!drawnOnce.load(std::memory_order_relaxed)) {
+            poppler::image image = renderer.render_page(page, dpi, dpi);
+            drawnOnce.store(true, std::memory_order_release);
+            return image;
+        }
+    }
+    return renderer.render_page(page, dpi, dpi);
 }
 
 } // namespace
@@ -116,7 +136,7 @@ bool PdfDocument::render(int32_t index, double pixelsPerPoint, RgbPicture& out, 
     renderer.set_image_format(poppler::image::format_rgb24);
     renderer.set_paper_color(0xffffffff);
     const double dpi = 72.0 * pixelsPerPoint;
-    const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
+    const poppler::image image = renderOnePage(renderer, page.get(), dpi);
     if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {
         error = ReadError{ReadErrorKind::Unreadable, "the page cannot be rendered"};
         return false;
