@@ -44,19 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pagrin::ArchiveCursor cursor(path);
     pagrin::EntryBudget budget(pagrin::archiveEntryBudgetBytes);
     std::vector<uint8_t> bytes;
-    std::string error;
     for (const pagrin::ArchiveEntry& entry : listing.pictures) {
-        error.clear();
+        pagrin::ReadError error;
         pagrin::EntryBudget::Hold hold;
         const bool read = cursor.read(entry.ordinal, entry.path, bytes, error, budget, hold);
-        if (!read && (error.empty() || hold.bytes() != 0))
+        if (!read && (error.detail.empty() || hold.bytes() != 0))
             __builtin_trap();
         if (bytes.size() > pagrin::maxArchiveEntryBytes || hold.bytes() < bytes.size())
             __builtin_trap();
     }
     if (budget.inUse() != 0)
         __builtin_trap();  // every hold is given back
-    if (!listing.pictures.empty())
+    if (!listing.pictures.empty()) {
+        pagrin::ReadError error;
         cursor.read(listing.pictures.front().ordinal, listing.pictures.front().path, bytes, error);
+    }
     return 0;
 }

@@ -46,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         const double scale = pagrin::pdfRenderScale(width, height, 64, fuzzPixels);
         pagrin::RgbPicture picture;
-        error.clear();
-        if (document->render(page, scale, picture, error)) {
+        pagrin::ReadError renderError;
+        if (document->render(page, scale, picture, renderError)) {
             if (picture.bytes.size() != size_t(picture.width) * size_t(picture.height) * 3)
                 __builtin_trap();
-        } else if (error.empty()) {
+        } else if (renderError.detail.empty()) {
             __builtin_trap();
         }
     }
