@@ -102,10 +102,15 @@ public:
         allow(SCMP_SYS(exit));
         allow(SCMP_SYS(exit_group));
 
-        // Never: running a program, a new process, another's memory.
-        for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork),
-                         SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev)})
-            rule(endAttempt(), call);
+        // Never: running a program, a new process, another's memory. A
+        // sanitizer runs a symbolizer program for its reports: in such a
+        // build these calls only fail, as every call not named here does,
+        // so that the report still comes.
+        if (!builtWithSanitizer) {
+            for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork),
+                             SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev)})
+                rule(SCMP_ACT_KILL_PROCESS, call);
+        }
         if (failed_) {
             error = "the system call filter cannot be made";
             return false;
@@ -124,10 +129,6 @@ public:
     }
 
 private:
-    // A sanitizer runs a symbolizer program for its reports: there a call
-    // to run a program only fails, so that the report still comes.
-    static uint32_t endAttempt() { return builtWithSanitizer ? SCMP_ACT_ERRNO(EPERM) : SCMP_ACT_KILL_PROCESS; }
-
     template <typename... Conditions>
     void rule(uint32_t action, int call, Conditions... conditions)
     {

@@ -22,9 +22,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <string_view>
+#include <utility>
 
 namespace pagrin {
 
@@ -208,6 +210,7 @@ struct WorkerServer::Books {
     FileIdentity pdfFile;
     std::unique_ptr<PdfDocument> pdf;
     std::string pdfError;
+    std::unique_ptr<PdfDocument> keptOpen;  // the last document while no other is open
 
     ~Books() { forgetArchive(); }
 
@@ -245,11 +248,19 @@ struct WorkerServer::Books {
             return nullptr;
         }
         if (!pdfKnown || !(identity == pdfFile)) {
-            pdf.reset();
+            // The new document is opened before the old one goes: poppler
+            // keeps its global parameters while any document is open, and
+            // making them again would look for its data files, which a
+            // confined worker cannot open.
             pdfError.clear();
+            std::unique_ptr<PdfDocument> next = PdfDocument::openDescriptor(request.fd, pdfError);
+            if (pdf)
+                keptOpen = std::move(pdf);
+            pdf = std::move(next);
+            if (pdf)
+                keptOpen.reset();
             pdfFile = identity;
             pdfKnown = true;
-            pdf = PdfDocument::openDescriptor(request.fd, pdfError);
         }
         return pdf.get();
     }
@@ -441,6 +452,13 @@ int runWorker(int argc, char** argv, const std::function<void(WorkerServer&)>& e
     if (page != MAP_FAILED)
         watchAllocationsIn(static_cast<WorkerStatusPage*>(page));
     ::close(workerStatusFd);
+
+    // glibc looks at /etc/localtime again on every local time conversion
+    // (libarchive makes one for each ZIP entry) while TZ is not set; set
+    // to that file, it is read once, during the warm-up.
+    if (std::getenv("TZ") == nullptr)
+        ::setenv("TZ", ":/etc/localtime", 1);
+    ::tzset();
 
     WorkerServer server;
     if (extend)

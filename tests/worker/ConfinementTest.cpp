@@ -80,7 +80,7 @@ TEST(Confinement, TheWorkerCannotOpenAFile)
 {
     WorkerPool pool(testPoolOptions());
     // Both exist and are readable by the test itself.
-    for (const std::string path : {std::string("/etc/passwd"), std::string(PAGRIN_WORKER_FIXTURES "/heif-oom-1.heic")}) {
+    for (const std::string& path : {std::string("/etc/passwd"), std::string(PAGRIN_WORKER_FIXTURES "/heif-oom-1.heic")}) {
         ASSERT_TRUE(std::ifstream(path).good()) << path;
         const WorkerResult result = pool.request(testRequest(TryOpen, path));
         ASSERT_TRUE(result.answer) << result.failure.detail;

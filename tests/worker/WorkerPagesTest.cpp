@@ -294,3 +294,43 @@ TEST_F(PoolPages, BooksAreListedAndCountedAsInProcess)
 
 } // namespace
 } // namespace pagrin::test
+
+namespace pagrin::test {
+namespace {
+
+// Every sample the worker warms up with, read again by a confined worker:
+// what the libraries load on first use was loaded before the confinement.
+TEST(ConfinedWorker, ReadsEveryKindOfPictureAndBook)
+{
+    const std::string samples = PAGRIN_WORKER_SOURCE "/warmup/";
+    WorkerPool pool(testPoolOptions());
+    for (const char* name : {"baseline.jpg", "progressive.jpg", "png_rgb.png", "png_rgb_interlaced.png",
+                             "bmp_24bit.bmp", "gif_8bit.gif", "tga_24bit.tga", "pcx_24bit.pcx", "tiff_rgb.tif",
+                             "lossy.webp", "lossless.webp", "lossy.avif", "deep.avif", "lossy.jxl", "lossless.jxl",
+                             "lossy.heic", "deep.heic"}) {
+        const std::string path = samples + name;
+        const std::string extension = path.substr(path.rfind('.'));
+        const pagrin::WorkerPages pages = pool.preparePicture(path, imageFormatForExtension(extension), ExportOptions{});
+        EXPECT_TRUE(pages.usable) << name << ": " << pages.reason.detail;
+    }
+    const pagrin::WorkerPages tiffPage = pool.prepareTiffPage(samples + "tiff_multipage.tif", 1, ExportOptions{});
+    EXPECT_TRUE(tiffPage.usable) << tiffPage.reason.detail;
+    for (const char* name : {"scans.pdf", "text.pdf"}) {
+        const pagrin::WorkerPages page = pool.renderPdfPage(samples + name, 1, ExportOptions{});
+        EXPECT_TRUE(page.usable) << name << ": " << page.reason.detail;
+    }
+    for (const char* name : {"book.zip", "book.7z", "book.rar", "book.tar"}) {
+        const WorkerListing listing = pool.listArchive(samples + name, 100);
+        ASSERT_TRUE(listing.ok) << name << ": " << listing.reason.detail;
+        ASSERT_FALSE(listing.listing.pictures.empty()) << name;
+        for (const ArchiveEntry& entry : listing.listing.pictures) {
+            const pagrin::WorkerPages pages = pool.prepareArchiveEntry(
+                samples + name, entry.ordinal, entry.path,
+                imageFormatForExtension(entry.path.substr(entry.path.rfind('.'))), ExportOptions{});
+            EXPECT_TRUE(pages.usable) << name << " / " << entry.path << ": " << pages.reason.detail;
+        }
+    }
+}
+
+} // namespace
+} // namespace pagrin::test

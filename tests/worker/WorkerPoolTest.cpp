@@ -45,7 +45,15 @@ TEST(WorkerPool, ACrashIsToldByItsSignalAfterASecondTry)
     const WorkerResult result = pool.request(testRequest(Crash));
     ASSERT_FALSE(result.answer);
     EXPECT_EQ(result.failure.kind, SkipKind::NotAPicture);
-    EXPECT_EQ(result.failure.detail, "the decoder crashed (SIGSEGV)");
+    if (builtWithSanitizer) {
+        // The sanitizer's own handler reports the bad write, and ends the
+        // worker in its own way (AddressSanitizer with exit status 1).
+        EXPECT_TRUE(result.failure.detail == "the decoder ended (exit status 1)"
+                    || result.failure.detail.rfind("the decoder crashed (SIG", 0) == 0)
+            << result.failure.detail;
+    } else {
+        EXPECT_EQ(result.failure.detail, "the decoder crashed (SIGSEGV)");
+    }
     EXPECT_EQ(counter.starts, 2);
     // The pool goes on with a fresh worker.
     const WorkerResult after = pool.request(testRequest(TrySocket));
