@@ -211,6 +211,16 @@ TEST_F(PoolPages, AreTheBytesThePreparerMakesInProcess)
         entry(zip, second, ImageFormat::Png),
         entry(sevenZip, listed7z.pictures[1], ImageFormat::Png),
         entry(sevenZip, listed7z.pictures[0], ImageFormat::Jpeg),  // going back in a solid archive
+        // A picture the program already holds, sent with the request.
+        Case{bmp + " in memory",
+             [&](WorkerPool& pool, const ExportOptions& o) {
+                 return pool.preparePicture(readBytes(bmp), ImageFormat::Bmp, o);
+             },
+             [&](const ExportOptions& o) {
+                 const std::vector<uint8_t> bytes = readBytes(bmp);
+                 PagePreparer preparer;
+                 return fromPreparer(preparer.preparePages(bytes.data(), bytes.size(), ImageFormat::Bmp, o), preparer);
+             }},
         file(garbage, ImageFormat::Jpeg),
         file(missing, ImageFormat::Png),
         file(folder.path().string(), ImageFormat::Png),
