@@ -99,7 +99,7 @@ struct OpenedFile {
 // Opens a picture file as the page preparer would read it, with its
 // reasons: what cannot be opened, a folder, a file too large. Only the
 // file's metadata is looked at here.
-bool openPicture(const std::string& path, OpenedFile& file, SkipReason& failure)
+bool openPicture(OpenedFile& file, SkipReason& failure)
 {
     if (file.fd < 0) {
         failure = systemSkip(SkipKind::CannotRead, "cannot open the file", errno);
@@ -122,7 +122,6 @@ bool openPicture(const std::string& path, OpenedFile& file, SkipReason& failure)
         failure = SkipReason{SkipKind::TooLarge, "the file is too large", {}};
         return false;
     }
-    (void)path;
     return true;
 }
 
@@ -433,7 +432,7 @@ WorkerPages WorkerPool::preparePicture(const std::string& path, ImageFormat form
 {
     OpenedFile file(path);
     WorkerPages pages;
-    if (!openPicture(path, file, pages.reason))
+    if (!openPicture(file, pages.reason))
         return pages;
     WorkerRequest request;
     request.kind = RequestKind::PreparePicture;
@@ -463,7 +462,7 @@ WorkerPages WorkerPool::prepareTiffPage(const std::string& path, int32_t directo
 {
     OpenedFile file(path);
     WorkerPages pages;
-    if (!openPicture(path, file, pages.reason))
+    if (!openPicture(file, pages.reason))
         return pages;
     WorkerRequest request;
     request.kind = RequestKind::PreparePicture;
