@@ -7,6 +7,8 @@
 #include <archive_entry.h>
 #include <locale.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -75,11 +77,17 @@ private:
     locale_t previous_;
 };
 
+// Where an archive is read from: a path, or a descriptor someone else owns.
+struct ArchiveSource {
+    const std::string& path;
+    int fd = -1;
+};
+
 // Only the formats a comic comes in, and only the compressions that run
 // inside the process: libarchive's "all" would also hand some streams to
 // external programs, and so would a filter asked for here whose library
 // libarchive was built without.
-struct archive* openArchive(const std::string& path)
+struct archive* openArchive(const ArchiveSource& source)
 {
     struct archive* a = archive_read_new();
     if (a == nullptr)
@@ -97,7 +105,15 @@ struct archive* openArchive(const std::string& path)
         archive_read_support_filter_xz(a);
     if (archive_libzstd_version() != nullptr)
         archive_read_support_filter_zstd(a);
-    if (archive_read_open_filename(a, path.c_str(), readBlockBytes) != ARCHIVE_OK) {
+    int opened = ARCHIVE_FATAL;
+    if (source.fd >= 0) {
+        // libarchive reads on from wherever the descriptor stands.
+        if (::lseek(source.fd, 0, SEEK_SET) == 0)
+            opened = archive_read_open_fd(a, source.fd, readBlockBytes);
+    } else {
+        opened = archive_read_open_filename(a, source.path.c_str(), readBlockBytes);
+    }
+    if (opened != ARCHIVE_OK) {
         archive_read_free(a);
         return nullptr;
     }
@@ -358,12 +374,13 @@ bool hasPdfExtension(std::string_view fileName)
     return lower.size() > 4 && lower.ends_with(".pdf");
 }
 
-ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& isPicture,
-                           int64_t maxPictures)
+namespace {
+
+ArchiveListing listSource(const ArchiveSource& source, const PictureNamePredicate& isPicture, int64_t maxPictures)
 {
     const Utf8Names utf8;
     ArchiveListing listing;
-    struct archive* a = openArchive(path);
+    struct archive* a = openArchive(source);
     if (a == nullptr) {
         listing.damage = "the archive cannot be opened";
         return listing;
@@ -414,7 +431,23 @@ ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& 
     return listing;
 }
 
+} // namespace
+
+ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& isPicture,
+                           int64_t maxPictures)
+{
+    return listSource(ArchiveSource{path}, isPicture, maxPictures);
+}
+
+ArchiveListing listArchive(int fd, const PictureNamePredicate& isPicture, int64_t maxPictures)
+{
+    static const std::string noPath;
+    return listSource(ArchiveSource{noPath, fd}, isPicture, maxPictures);
+}
+
 ArchiveCursor::ArchiveCursor(std::string path) : path_(std::move(path)) {}
+
+ArchiveCursor::ArchiveCursor(Descriptor archive) : fd_(archive.fd) {}
 
 ArchiveCursor::~ArchiveCursor()
 {
@@ -436,7 +469,7 @@ bool ArchiveCursor::reopen(ReadError& error)
 {
     close();
     ++openCount_;
-    archive_ = openArchive(path_);
+    archive_ = openArchive(ArchiveSource{path_, fd_});
     if (archive_ == nullptr) {
         error = ReadError{ReadErrorKind::Unreadable, "the archive cannot be opened"};
         return false;

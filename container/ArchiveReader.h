@@ -92,6 +92,9 @@ bool hasPdfExtension(std::string_view fileName);
 // their first entry stands, each folder's entries in archive order.
 ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& isPicture,
                            int64_t maxPictures);
+// The same for an archive already open for reading at `fd`, read from its
+// start; the caller keeps the descriptor and closes it.
+ArchiveListing listArchive(int fd, const PictureNamePredicate& isPicture, int64_t maxPictures);
 
 // Reads entries of one archive forward in a single pass: the archive stays
 // open between reads, and an entry later in the archive is reached by
@@ -100,6 +103,13 @@ ArchiveListing listArchive(const std::string& path, const PictureNamePredicate& 
 class ArchiveCursor {
 public:
     explicit ArchiveCursor(std::string path);
+    // An archive open for reading at `fd`, which the caller keeps open for
+    // the cursor's life and closes after it; each reopening starts again
+    // from the descriptor's start.
+    struct Descriptor {
+        int fd = -1;
+    };
+    explicit ArchiveCursor(Descriptor archive);
     ~ArchiveCursor();
     ArchiveCursor(const ArchiveCursor&) = delete;
     ArchiveCursor& operator=(const ArchiveCursor&) = delete;
@@ -138,6 +148,7 @@ private:
     void close();
 
     std::string path_;
+    int fd_ = -1;                // >= 0: read from this descriptor instead of path_
     ::archive* archive_ = nullptr;
     int64_t ordinal_ = -1;       // header the archive stands at; -1 before the first
     // Reopenings after a fatal read error, at most maxRecoveries.

@@ -6,8 +6,12 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -59,6 +63,18 @@ poppler::image renderOnePage(poppler::page_renderer& renderer, const poppler::pa
 } // namespace
 
 struct PdfDocument::Impl {
+    // The file's bytes when the document was opened from a descriptor. The
+    // document reads them in place: declared before it, the mapping is let
+    // go after it.
+    struct Mapping {
+        void* address = MAP_FAILED;
+        size_t size = 0;
+        ~Mapping()
+        {
+            if (address != MAP_FAILED)
+                ::munmap(address, size);
+        }
+    } mapping;
     std::unique_ptr<poppler::document> document;
 };
 
@@ -91,6 +107,44 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const std::string& path, std::str
     }
     auto impl = std::make_unique<Impl>();
     impl->document = std::move(document);
+    return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
+}
+
+std::unique_ptr<PdfDocument> PdfDocument::openDescriptor(int fd, std::string& error)
+{
+    quietPoppler();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+        error = "not a PDF that can be read";
+        return nullptr;
+    }
+    // poppler counts the bytes of a document in memory with an int.
+    if (status.st_size > INT_MAX) {
+        error = "the PDF is too large";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->mapping.size = size_t(status.st_size);
+    impl->mapping.address = ::mmap(nullptr, impl->mapping.size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (impl->mapping.address == MAP_FAILED) {
+        error = "the PDF cannot be read";
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(loadMutex());
+        impl->document.reset(poppler::document::load_from_raw_data(static_cast<const char*>(impl->mapping.address),
+                                                                    int(impl->mapping.size)));
+    }
+    if (!impl->document) {
+        error = "not a PDF that can be read";
+        return nullptr;
+    }
+    if (impl->document->is_locked()) {
+        error = "the PDF is protected by a password";
+        std::lock_guard lock(loadMutex());
+        impl->document.reset();
+        return nullptr;
+    }
     return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
 }
 

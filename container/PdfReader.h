@@ -30,6 +30,10 @@ public:
     // Opens the PDF at `path` (UTF-8). Null with the reason in `error` when
     // it is not a PDF poppler can read or needs a password.
     static std::unique_ptr<PdfDocument> open(const std::string& path, std::string& error);
+    // The same for a PDF open for reading at `fd`: the file is mapped into
+    // memory read-only (no path is opened), and the descriptor may be closed
+    // once this returns.
+    static std::unique_ptr<PdfDocument> openDescriptor(int fd, std::string& error);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;

@@ -77,6 +77,13 @@ ImageFormat imageFormatForExtension(const std::string& extension)
     return ImageFormat::None;
 }
 
+bool isPictureFileName(std::string_view fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    return dot != std::string_view::npos && dot > 0
+           && imageFormatForExtension(std::string(fileName.substr(dot))) != ImageFormat::None;
+}
+
 Clip::Clip(std::string path_)
     : path(std::move(path_))
 {

@@ -79,6 +79,10 @@ private:
 // first); ImageFormat::None when the list does not take it.
 ImageFormat imageFormatForExtension(const std::string& extension);
 
+// Whether a file of this name (no folders) is a picture the list takes: a
+// picture's extension after a non-empty name.
+bool isPictureFileName(std::string_view fileName);
+
 // The text with A to Z lower-cased; the bytes of multibyte UTF-8 sequences
 // are all above 0x7F and stay as they are.
 std::string asciiLower(std::string_view text);

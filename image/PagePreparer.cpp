@@ -107,16 +107,18 @@ bool PagePreparer::prepareTiffPage(const std::string& path, int32_t directory, c
 {
     if (!readFile(path))
         return false;
-    std::string error;
-    bool ok = false;
-    if (std::unique_ptr<RowSource> rows = openTiffPageRows(file_.data(), file_.size(), directory, store_, error,
-                                                           maxPixels_))
-        ok = preparePages(*rows, options);
-    else
-        fail("TIFF: " + error);
+    const bool ok = prepareTiffPage(file_.data(), file_.size(), directory, options);
     if (file_.capacity() > keptFileBytes)
         std::vector<uint8_t>().swap(file_);
     return ok;
+}
+
+bool PagePreparer::prepareTiffPage(const uint8_t* data, size_t size, int32_t directory, const ExportOptions& options)
+{
+    std::string error;
+    if (std::unique_ptr<RowSource> rows = openTiffPageRows(data, size, directory, store_, error, maxPixels_))
+        return preparePages(*rows, options);
+    return fail("TIFF: " + error);
 }
 
 bool PagePreparer::done(const PageLayout& layout)

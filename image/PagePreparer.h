@@ -41,6 +41,8 @@ public:
     bool preparePages(const uint8_t* data, size_t size, ImageFormat format, const ExportOptions& options);
     // The page of the TIFF file at path stored in `directory` (from 0).
     bool prepareTiffPage(const std::string& path, int32_t directory, const ExportOptions& options);
+    // The same for a TIFF file already in memory.
+    bool prepareTiffPage(const uint8_t* data, size_t size, int32_t directory, const ExportOptions& options);
     // The same for a picture that is no file, such as a rendered PDF page,
     // given row by row.
     bool preparePages(RowSource& rows, const ExportOptions& options);

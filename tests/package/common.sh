@@ -32,6 +32,7 @@ expected_installed_files()
     cat <<'LIST'
 bin/pagrin
 bin/pagrin-cli
+libexec/pagrin/pagrin-worker
 share/applications/pagrin.desktop
 share/metainfo/io.github.pagrin.Pagrin.metainfo.xml
 share/man/man1/pagrin.1.gz

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `cmake --install` of the build puts both programs, the desktop entry, the
+# `cmake --install` of the build puts both programs and the decoding worker, the desktop entry, the
 # metainfo, the icons, the man pages, the completion and the copyright file
 # under the prefix, and nothing else; the installed programs run, and
 # AppStream finds the tree consistent (metainfo, desktop entry and icon).
@@ -21,6 +21,12 @@ for program in pagrin pagrin-cli; do
     [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
 done
 "$prefix/bin/pagrin-cli" --version | grep -q '^pagrin-cli ' || fail "the installed pagrin-cli does not run"
+# The decoding worker runs, and refuses to serve anyone but the programs.
+worker="$prefix/libexec/pagrin/pagrin-worker"
+[ -x "$worker" ] || fail "pagrin-worker is not executable"
+status=0
+"$worker" 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || fail "the installed pagrin-worker started without its socket ended with $status, not 2"
 for size in 16 32 48 64 128 256; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/pagrin.png" | grep -q "PNG image data, $size x $size," \
         || fail "the ${size}x${size} icon is not a $size-pixel PNG"

@@ -1,0 +1,30 @@
+#pragma once
+// The size a PDF page is rendered at for the movie's pages.
+
+#include "core/ExportOptions.h"
+
+#include <cstdint>
+
+namespace pagrin {
+
+// The most pixels a PDF page is rendered with: 2^24 (4096 x 4096), far more
+// than any page of the movie needs, and well below the decoders' limit,
+// since poppler holds the page twice while it renders (its own bitmap and
+// the rows handed on): a page that claims to be miles wide costs at most
+// about 120 MiB.
+inline constexpr int64_t maxRenderedPdfPixels = int64_t(1) << 24;
+
+// The pixels per point at which a PDF page of width x height points is
+// rendered for these options. A PDF page has no size in pixels: it is
+// rendered at the size the movie needs. With auto sizing that is twice the
+// width the page is shown at (two shown pages side by side for a landscape
+// page, which auto paging then cuts): the scaler then makes each shown
+// pixel from about four rendered ones, which keeps lettering and thin
+// lines sharp yet smooth, where rendering at the shown size would let the
+// renderer snap strokes to whole pixels or drop the thinnest; more than
+// twice costs time and memory and shows no better on the player's screen.
+// Without auto sizing the page keeps its own size, one pixel a point.
+// Either way within maxRenderedPdfPixels.
+double pdfPagePixelsPerPoint(double width, double height, const ExportOptions& options);
+
+} // namespace pagrin
