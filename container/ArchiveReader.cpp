@@ -246,9 +246,11 @@ std::optional<EntryRefusal> refusalOf(struct archive_entry* entry, const std::op
 // whose data starts where an earlier one's does is passed over without a
 // word. Held against the directory read here, a listing that got one
 // header fewer for each such entry, and no other difference, names them.
-void notePassedOverZipEntries(const std::string& path, int64_t headers, ArchiveListing& listing)
+void notePassedOverZipEntries(const ArchiveSource& source, int64_t headers, ArchiveListing& listing)
 {
-    const std::optional<std::vector<ZipDirectoryEntry>> directory = readZipDirectory(path, size_t(maxArchiveHeaders));
+    const std::optional<std::vector<ZipDirectoryEntry>> directory =
+        source.fd >= 0 ? readZipDirectory(source.fd, size_t(maxArchiveHeaders))
+                       : readZipDirectory(source.path, size_t(maxArchiveHeaders));
     if (!directory || int64_t(directory->size()) <= headers)
         return;
     std::set<uint64_t> starts;
@@ -426,7 +428,7 @@ ArchiveListing listSource(const ArchiveSource& source, const PictureNamePredicat
         listing.opened = true;  // an empty archive is an archive
     archive_read_free(a);
     if (reachedEnd && zip)
-        notePassedOverZipEntries(path, ordinal, listing);
+        notePassedOverZipEntries(source, ordinal, listing);
     listing.pictures = folderOrder(std::move(pictures));
     return listing;
 }

@@ -31,10 +31,16 @@ uint32_t le32(const uint8_t* p)
 
 class File {
 public:
-    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    explicit File(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), owned_(true)
+    {
+    }
+    // A descriptor someone else owns and closes; only pread() is used on it,
+    // so its offset stays where it is.
+    explicit File(int fd) : fd_(fd), owned_(false) {}
     ~File()
     {
-        if (fd_ >= 0)
+        if (owned_ && fd_ >= 0)
             ::close(fd_);
     }
     File(const File&) = delete;
@@ -66,6 +72,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool owned_ = false;
 };
 
 struct EndRecord {
@@ -137,9 +144,26 @@ std::optional<std::string> unicodePath(std::string_view extra)
 
 } // namespace
 
+namespace {
+
+std::optional<std::vector<ZipDirectoryEntry>> readDirectory(const File& file, size_t maxEntries);
+
+} // namespace
+
 std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const std::string& path, size_t maxEntries)
 {
-    const File file(path);
+    return readDirectory(File(path), maxEntries);
+}
+
+std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(int fd, size_t maxEntries)
+{
+    return readDirectory(File(fd), maxEntries);
+}
+
+namespace {
+
+std::optional<std::vector<ZipDirectoryEntry>> readDirectory(const File& file, size_t maxEntries)
+{
     const std::optional<uint64_t> fileSize = file.size();
     if (!fileSize)
         return std::nullopt;
@@ -197,5 +221,7 @@ std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const std::string
     }
     return entries;
 }
+
+} // namespace
 
 } // namespace pagrin

@@ -27,5 +27,7 @@ struct ZipDirectoryEntry {
 // not follow one), or when it holds more than `maxEntries` entries. Nothing
 // past the end of the file is ever read.
 std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(const std::string& path, size_t maxEntries);
+// The same from a descriptor of the file, read with pread() alone.
+std::optional<std::vector<ZipDirectoryEntry>> readZipDirectory(int fd, size_t maxEntries);
 
 } // namespace pagrin

@@ -3,6 +3,7 @@
 #include "core/ClipList.h"
 #include "export/BookPages.h"
 #include "image/PagePreparer.h"
+#include "worker/BookSkip.h"
 
 #include <algorithm>
 #include <new>
@@ -36,26 +37,6 @@ namespace {
 // The entry buffer a preparer keeps from one entry to the next: a scanned
 // page commonly fits, a larger entry's buffer goes with the entry.
 constexpr size_t keptEntryBytes = size_t(8) << 20;
-
-// How the export tells what a book's reader could not read.
-SkipReason skipReasonOf(const ReadError& error)
-{
-    SkipReason reason;
-    switch (error.kind) {
-    case ReadErrorKind::TooLarge:
-        reason.kind = SkipKind::TooLarge;
-        break;
-    case ReadErrorKind::OutOfMemory:
-        reason.kind = SkipKind::OutOfMemory;
-        break;
-    case ReadErrorKind::Unreadable:
-    case ReadErrorKind::Encrypted:
-        reason.kind = SkipKind::CannotRead;
-        break;
-    }
-    reason.detail = error.detail;
-    return reason;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "image/PagePreparer.h"
 #include "image/RowSource.h"
 #include "worker/AllocationWatch.h"
+#include "worker/BookSkip.h"
 #include "worker/Confinement.h"
 #include "worker/PdfPageScale.h"
 #include "worker/WarmUp.h"
@@ -45,15 +46,9 @@ WorkerAnswer skipAnswer(SkipKind kind, std::string detail, std::error_code error
     return skipAnswer(SkipReason{kind, std::move(detail), error});
 }
 
-// A clip of a book has no file of its own to look at again: the kind of
-// trouble is told from the reader's words, as the export tells it.
-WorkerAnswer bookSkip(SkipKind kind, std::string detail)
+WorkerAnswer bookSkip(const ReadError& error)
 {
-    if (detail == refusalReason(EntryRefusal::TooLarge))
-        kind = SkipKind::TooLarge;
-    else if (detail == "out of memory" || detail.rfind("not enough memory", 0) == 0)
-        kind = SkipKind::OutOfMemory;
-    return skipAnswer(kind, std::move(detail));
+    return skipAnswer(skipReasonOf(error));
 }
 
 WorkerAnswer pagesAnswer(const PagePreparer& pages)
@@ -291,16 +286,17 @@ struct WorkerServer::Books {
             return noFile();
         const PdfDocument* document = pdfFor(request);
         if (document == nullptr)
-            return bookSkip(SkipKind::CannotRead, pdfError);
+            return bookSkip(ReadError{ReadErrorKind::Unreadable, pdfError});
         const int32_t index = request.pageIndex;
         double width = 0, height = 0;
         if (!document->pageSize(index, width, height))
-            return bookSkip(SkipKind::CannotRead,
-                            index >= document->pageCount() ? "the PDF has no such page" : "the page has no size");
+            return bookSkip(ReadError{ReadErrorKind::Unreadable, index >= document->pageCount()
+                                                                     ? "the PDF has no such page"
+                                                                     : "the page has no size"});
         RgbPicture page;
-        std::string error;
+        ReadError error;
         if (!document->render(index, pdfPagePixelsPerPoint(width, height, request.options), page, error))
-            return bookSkip(SkipKind::CannotRead, std::move(error));
+            return bookSkip(error);
         RenderedRows rows(page);
         return pages.preparePages(rows, request.options) ? pagesAnswer(pages) : skipAnswer(pages.lastFailure());
     }
@@ -334,12 +330,12 @@ struct WorkerServer::Books {
             return noFile();
         ArchiveCursor* reader = cursorFor(request);
         if (reader == nullptr)
-            return bookSkip(SkipKind::CannotRead, "the archive cannot be opened");
-        std::string error;
+            return bookSkip(ReadError{ReadErrorKind::Unreadable, "the archive cannot be opened"});
+        ReadError error;
         const bool read = reader->read(request.ordinal, request.entryPath, entry, error);
         WorkerAnswer answer;
         if (!read) {
-            answer = bookSkip(SkipKind::CannotRead, std::move(error));
+            answer = bookSkip(error);
         } else {
             // The entry's bytes go the way a file's bytes go, so the pages
             // come out as they do from the same picture in a folder.

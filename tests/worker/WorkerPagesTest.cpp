@@ -178,8 +178,8 @@ TEST_F(PoolPages, AreTheBytesThePreparerMakesInProcess)
                     [=](const ExportOptions& o) {
                         ArchiveCursor cursor(path);
                         std::vector<uint8_t> bytes;
-                        std::string error;
-                        EXPECT_TRUE(cursor.read(which.ordinal, which.path, bytes, error)) << error;
+                        ReadError error;
+                        EXPECT_TRUE(cursor.read(which.ordinal, which.path, bytes, error)) << error.detail;
                         PagePreparer preparer;
                         return fromPreparer(preparer.preparePages(bytes.data(), bytes.size(), format, o), preparer);
                     }};
@@ -202,8 +202,8 @@ TEST_F(PoolPages, AreTheBytesThePreparerMakesInProcess)
                  // The export's own renderer, as it renders PDF pages now.
                  PdfPageRenderer renderer;
                  RgbPicture page;
-                 std::string error;
-                 EXPECT_TRUE(renderer.render(*Clip::pdfPage(pdf, 2), o, page, error)) << error;
+                 ReadError error;
+                 EXPECT_TRUE(renderer.render(*Clip::pdfPage(pdf, 2), o, page, error)) << error.detail;
                  RgbPictureRows rows(page);
                  PagePreparer preparer;
                  return fromPreparer(preparer.preparePages(rows, o), preparer);
