@@ -22,7 +22,10 @@ inline constexpr int32_t maxPdfPages = 100000;
 
 // One open PDF. poppler's objects are not thread-safe, so a document is
 // used by one thread at a time; threads that render the same book each open
-// a document of their own (opening is serialised inside).
+// a document of their own (opening is serialised inside). A document holds
+// only the page it was last asked about, so its memory does not grow with
+// the pages gone through; asking about a page before that one opens the
+// file afresh.
 class PdfDocument {
 public:
     // Opens the PDF at `path` (UTF-8). Null with the reason in `error` when
