@@ -1,5 +1,5 @@
 #pragma once
-// PDF books through poppler's C++ library: how many pages, how large, and a
+// PDF books through poppler: how many pages, how large, and a
 // page rendered to plain RGB rows. Every page of a PDF of scans is a picture.
 
 #include "container/ReadError.h"
@@ -24,7 +24,10 @@ inline constexpr int32_t maxPdfPages = 100000;
 
 // One open PDF. poppler's objects are not thread-safe, so a document is
 // used by one thread at a time; threads that render the same book each open
-// a document of their own (opening is serialised inside).
+// a document of their own (opening is serialised inside). A document holds
+// only the page it was last asked about, so its memory does not grow with
+// the pages gone through; asking about a page before that one opens the
+// file afresh.
 class PdfDocument {
 public:
     // Opens the PDF at `path` (UTF-8). Null with the reason in `error` when
@@ -51,6 +54,8 @@ public:
 private:
     struct Impl;
     explicit PdfDocument(std::unique_ptr<Impl> impl);
+    // Loads the document `impl` names; null with the reason when it cannot.
+    static std::unique_ptr<PdfDocument> opened(std::unique_ptr<Impl> impl, std::string& error);
     std::unique_ptr<Impl> impl_;
 };
 

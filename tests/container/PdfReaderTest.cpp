@@ -89,6 +89,34 @@ TEST(PdfReader, PagesOfScansKeepTheirSizeAndColour)
     EXPECT_FALSE(document->pageSize(2, w, h));
 }
 
+TEST(PdfReader, PagesAskedForOutOfOrderAreStillTheirOwn)
+{
+    // A document keeps only the page in use, and makes a page it let go
+    // again when a list goes back in the book.
+    const Rgb colours[] = {{200, 30, 40}, {20, 180, 60}, {30, 40, 200}, {220, 220, 30}, {120, 40, 160}};
+    std::vector<PdfScan> scans;
+    for (int page = 0; page < 5; ++page)
+        scans.push_back(scanOf(20, 20, 100 + 10 * page, 120, solid(colours[page])));
+    const PdfFile pdf(pdfOfScans(scans));
+    std::string error;
+    const std::unique_ptr<PdfDocument> document = PdfDocument::open(pdf.path(), error);
+    ASSERT_TRUE(document) << error;
+    ASSERT_EQ(document->pageCount(), 5);
+    for (const int page : {3, 0, 4, 4, 1, 2, 0, 3}) {
+        double width = 0, height = 0;
+        ASSERT_TRUE(document->pageSize(page, width, height)) << page;
+        EXPECT_DOUBLE_EQ(width, 100 + 10 * page);
+        RgbPicture picture;
+        ReadError renderError;
+        ASSERT_TRUE(document->render(page, 0.5, picture, renderError)) << page << ": " << renderError.detail;
+        EXPECT_NEAR(picture.width, (100 + 10 * page) / 2, 1) << page;
+        const size_t middle = (size_t(picture.height / 2) * picture.width + picture.width / 2) * 3;
+        EXPECT_NEAR(picture.bytes[middle], colours[page].r, 6) << page;
+        EXPECT_NEAR(picture.bytes[middle + 1], colours[page].g, 6) << page;
+        EXPECT_NEAR(picture.bytes[middle + 2], colours[page].b, 6) << page;
+    }
+}
+
 TEST(PdfReader, WhatIsNoReadablePdfIsRefusedWithAReason)
 {
     const std::vector<uint8_t> good = pdfOfScans({scanOf(20, 20, 100, 100, solid({1, 2, 3}))});
