@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -111,7 +112,12 @@ TEST(FolderTrees, CommandLineWalkEndsOnLinkLoopsUnreadableFoldersAndDeepTrees)
             GTEST_SKIP() << "running as root, and no copy of pagrin-cli could be put where an unprivileged "
                             "user can run it: a folder above "
                          << bin << " is closed to other users (TMPDIR picks another)";
-        unprivileged.inChild = [] { return setgid(65534) == 0 && setuid(65534) == 0; };
+        // The thread checker's suppressions lie in the test's own folder,
+        // which that user cannot read; pagrin-cli needs none of them.
+        unprivileged.inChild = [] {
+            unsetenv("TSAN_OPTIONS");
+            return setgid(65534) == 0 && setuid(65534) == 0;
+        };
     }
     const ProgramResult r = runCli({"--jobs", "2", "-o", (out / "book.swf").string(), root.string()}, unprivileged);
     fs::permissions(root / "locked", fs::perms::owner_all);
