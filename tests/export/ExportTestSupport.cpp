@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <thread>
 
@@ -77,12 +76,6 @@ void addClips(ClipList& list, const std::vector<std::string>& paths)
         if (clip->isValid())
             list.append(std::move(clip));
     }
-}
-
-std::vector<uint8_t> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 SwfFile readMovie(const std::string& path)

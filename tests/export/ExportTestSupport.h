@@ -1,6 +1,6 @@
 #pragma once
 // Running a whole export from a test, the way a front end does, and reading
-// back what it wrote.
+// back what it wrote. The shared file helpers come with it.
 
 #include "TestPictures.h"
 #include "core/ClipList.h"
@@ -72,8 +72,6 @@ void runExport(ExportRun& run, const ClipList& clips, const std::string& targetP
 
 // Clips for the paths, in order (the import rules).
 void addClips(ClipList& list, const std::vector<std::string>& paths);
-
-std::vector<uint8_t> readBytes(const std::string& path);
 
 // The part movie, parsed; fails the calling test when it is not a whole movie.
 SwfFile readMovie(const std::string& path);
