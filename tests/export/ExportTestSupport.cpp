@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <thread>
 
 namespace pagrin {
@@ -37,22 +36,6 @@ void RecordingListener::clipSkipped(int32_t, const std::string& name, const Skip
     std::lock_guard lock(mutex);
     skipped.push_back(name);
     skipReasons.push_back(reason);
-}
-
-TempFolder::TempFolder()
-{
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path()
-            / ("pagrin-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
 }
 
 void runExport(ExportRun& run, const ClipList& clips, const std::string& targetPath,

@@ -1,11 +1,12 @@
 #pragma once
 // Running a whole export from a test, the way a front end does, and reading
-// back what it wrote. The shared file helpers come with it.
+// back what it wrote. The shared TempFolder and file helpers come with it.
 
 #include "TestPictures.h"
 #include "core/ClipList.h"
 #include "export/ExportJob.h"
 #include "swf/SwfFileParser.h"
+#include "tests/support/TempFolder.h"
 
 #include <atomic>
 #include <filesystem>
@@ -46,18 +47,6 @@ public:
 
 private:
     ExportJob& job_;
-};
-
-// A folder of its own for each test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
 };
 
 // Fills a job for `clips` and the target `folder/baseName.swf`, runs the
