@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pagrin {
@@ -214,9 +215,9 @@ QString settingsFilePath()
     return QDir(folder).filePath(QStringLiteral("Pagrin.ini"));
 }
 
-void setSettingsFilePath(const QString& path)
+QString setSettingsFilePath(const QString& path)
 {
-    settingsPathOverride() = path;
+    return std::exchange(settingsPathOverride(), path);
 }
 
 void loadSettings(AppState& state, ExportOptions& options)

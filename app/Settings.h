@@ -10,7 +10,9 @@ namespace pagrin {
 // The file "Pagrin.ini" in the user's configuration folder, unless a test has
 // pointed it elsewhere with setSettingsFilePath.
 QString settingsFilePath();
-void setSettingsFilePath(const QString& path);  // empty: back to the default
+// An empty path brings the default back; returns the path a test had set
+// before (empty for the default).
+QString setSettingsFilePath(const QString& path);
 
 // Start-up: every key with its default; a missing file, section or key, or a
 // value that is not an integer, gives that key's default. Writes nothing to

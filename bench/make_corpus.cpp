@@ -7,16 +7,19 @@
 //
 //   pagrin-make-corpus DIR COUNT [SEED] [heavy|light]
 
+#include "tests/support/Files.h"
+#include "tests/support/PictureWriters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -170,34 +173,21 @@ Page makePage(int index, Rng& rng)
     return page;
 }
 
+// The tests' JPEG writer at quality 90: the corpus is written once, before
+// anything is measured.
 bool writeJpeg(const Page& page, const std::string& path, bool progressive, bool fullChroma)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    const size_t rowBytes = size_t(page.width) * 3;
+    const pagrin::test::JpegSettings settings{.quality = 90, .progressive = progressive, .fullChroma = fullChroma};
+    try {
+        const std::vector<uint8_t> jpeg = pagrin::test::encodeJpeg(
+            page.width, page.height, settings,
+            [&](int y, uint8_t* rgb) { std::memcpy(rgb, &page.rgb[size_t(y) * rowBytes], rowBytes); });
+        pagrin::test::writeBytes(path, jpeg);
+        return true;
+    } catch (const std::exception&) {
         return false;
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = page.width;
-    info.image_height = page.height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (fullChroma)
-        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(&page.rgb[size_t(info.next_scanline) * page.width * 3]);
-        jpeg_write_scanlines(&info, &row, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
 }
 
 } // namespace

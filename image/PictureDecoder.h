@@ -59,8 +59,9 @@ public:
 // and the zlib stream's Adler-32 where libpng can skip it): on unless turned
 // off. Off, a picture with a wrong checksum is read as if it were right; the
 // fuzz targets turn it off so that mutated files get past the checksums into
-// the chunk parsers. Set before any picture is decoded.
-void setPngChecksumsChecked(bool checked);
+// the chunk parsers. Set before any picture is decoded. Returns whether they
+// were checked before.
+bool setPngChecksumsChecked(bool checked);
 
 // The decoder of a format; nullptr for ImageFormat::None and unknown codes.
 const PictureDecoder* decoderFor(ImageFormat format);

@@ -226,9 +226,9 @@ public:
 
 } // namespace
 
-void setPngChecksumsChecked(bool checked)
+bool setPngChecksumsChecked(bool checked)
 {
-    checksumsChecked.store(checked, std::memory_order_relaxed);
+    return checksumsChecked.exchange(checked, std::memory_order_relaxed);
 }
 
 const PictureDecoder& pngDecoder()

@@ -2,6 +2,7 @@
 // write leaves behind.
 
 #include "app/Settings.h"
+#include "tests/support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -84,12 +85,7 @@ Sections sectionsOf(const QByteArray& text)
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        setSettingsFilePath(path_);
-    }
-    void TearDown() override { setSettingsFilePath(QString()); }
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     void writeFile(const QByteArray& text) const
     {
@@ -116,6 +112,7 @@ protected:
 
     QTemporaryDir dir_;
     QString path_ = dir_.filePath(QStringLiteral("Pagrin.ini"));
+    const test::ScopedSeam<&setSettingsFilePath> settingsPath_{path_};
 };
 
 TEST_F(SettingsTest, MissingFileGivesEveryDefaultAndCreatesNothing)
@@ -572,7 +569,7 @@ private:
 
 TEST(SettingsFile, LivesInTheUsersConfigurationFolderUnlessATestMovesIt)
 {
-    setSettingsFilePath(QString());
+    test::ScopedSeam<&setSettingsFilePath> settingsPath{QString()};
     const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
                                  .filePath(QStringLiteral("Pagrin.ini"));
     EXPECT_EQ(settingsFilePath(), expected);
@@ -583,9 +580,9 @@ TEST(SettingsFile, LivesInTheUsersConfigurationFolderUnlessATestMovesIt)
         EXPECT_EQ(settingsFilePath(), QStringLiteral("/home/reader/.config/Pagrin.ini"));
     }
 
-    setSettingsFilePath(QStringLiteral("/elsewhere/test.ini"));
+    settingsPath.set(QStringLiteral("/elsewhere/test.ini"));
     EXPECT_EQ(settingsFilePath(), QStringLiteral("/elsewhere/test.ini"));
-    setSettingsFilePath(QString());
+    settingsPath.set(QString());
     EXPECT_EQ(settingsFilePath(), expected);
 }
 

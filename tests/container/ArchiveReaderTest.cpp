@@ -4,6 +4,7 @@
 #include "BookFixtures.h"
 #include "TestPictures.h"
 #include "container/ArchiveReader.h"
+#include "tests/support/TempFolder.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -19,26 +20,6 @@ namespace pagrin::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pagrin-archive-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string file(const std::string& name) const { return (root_ / name).string(); }
-
-private:
-    fs::path root_;
-};
 
 bool pictureName(std::string_view name)
 {
@@ -93,7 +74,7 @@ class EveryKind : public ::testing::TestWithParam<KindCase> {};
 // come depth first, as a folder walk of the same files would give them.
 TEST_P(EveryKind, ListsPicturesDepthFirstAndLeavesOutTheRest)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     std::vector<BookEntry> entries = {
         BookEntry::folder("b/"),
         BookEntry::file("b/002.jpg", "b2"),
@@ -153,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind,
 
 TEST(ArchiveReader, ReadsEntriesInArchiveOrderInOnePass)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     std::vector<BookEntry> entries;
     for (int i = 0; i < 40; ++i)
         entries.push_back(BookEntry::file("p" + std::to_string(100 + i) + ".jpg", std::string(1000 + i, char('a' + i % 26))));
@@ -198,7 +179,7 @@ void writeGzippedTar(const std::string& path, const std::vector<BookEntry>& entr
 // archive would decompress it once per thread.
 TEST(ArchiveReader, KnowsWhichArchivesPassOverEntriesCheaply)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     const std::vector<BookEntry> entries = {BookEntry::file("1.jpg", "one"), BookEntry::file("2.jpg", "two")};
     struct Case {
         std::string name;
@@ -234,7 +215,7 @@ TEST(ArchiveReader, KnowsWhichArchivesPassOverEntriesCheaply)
 
 TEST(ArchiveReader, ListingStopsAtTheGivenNumberOfPictures)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     std::vector<BookEntry> entries;
     for (int i = 0; i < 30; ++i)
         entries.push_back(BookEntry::file(std::to_string(i) + ".jpg", "x"));
@@ -246,7 +227,7 @@ TEST(ArchiveReader, ListingStopsAtTheGivenNumberOfPictures)
 
 TEST(ArchiveReader, AChangedArchiveIsNoticed)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     const std::string path = scratch.file("book.cbz");
     writeArchive(path, ArchiveKind::Zip, {BookEntry::file("1.jpg", "one"), BookEntry::file("2.jpg", "two")});
     const ArchiveListing listing = listArchive(path, pictureName, 10);
@@ -280,7 +261,7 @@ class DamagedArchive : public ::testing::TestWithParam<DamageCase> {};
 // and say why the rest cannot.
 TEST_P(DamagedArchive, GivesWhatCanBeReadAndAReasonForTheRest)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     std::vector<BookEntry> entries;
     for (int i = 0; i < 8; ++i)
         entries.push_back(BookEntry::file(std::to_string(i) + ".jpg", jpegBytes(40, 30, scanLike(40, 30, i))));
@@ -352,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArchiveReader, AnEntryClaimingTooManyBytesIsRefusedUnread)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     std::vector<uint8_t> tar = tarHeader("huge.jpg", maxArchiveEntryBytes + 1);
     const std::vector<uint8_t> small = tarHeader("small.jpg", 3);
     // The huge entry's data is missing: it is never read.
@@ -367,7 +348,7 @@ TEST(ArchiveReader, AnEntryClaimingTooManyBytesIsRefusedUnread)
 
 TEST(ArchiveReader, AnEncryptedEntryIsRefusedWithItsReason)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     const std::string path = scratch.file("locked.cbz");
     if (!writeEncryptedZip(path, {BookEntry::file("1.jpg", "secret page")}, "password"))
         GTEST_SKIP() << "this libarchive writes no encrypted ZIP";
@@ -379,7 +360,7 @@ TEST(ArchiveReader, AnEncryptedEntryIsRefusedWithItsReason)
 
 TEST(ArchiveReader, WhatIsNoArchiveIsNotOpened)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     for (const std::vector<uint8_t>& bytes :
          {bytesOf(""), bytesOf("just some text, not an archive at all\n"), jpegBytes(20, 20, scanLike(20, 20, 1))}) {
         const std::string path = scratch.file("not.cbz");
@@ -408,7 +389,7 @@ TEST(ArchiveReader, NamesSayWhichFilesAreArchives)
 // kind under another kind's name, lists and reads as what it is.
 TEST(ArchiveReader, AnArchiveUnderAnotherKindsNameIsReadAsWhatItIs)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     const std::vector<BookEntry> entries = {BookEntry::file("1.jpg", "one"), BookEntry::file("2.jpg", "two")};
     struct Case {
         ArchiveKind kind;
@@ -511,7 +492,7 @@ void setLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 // silence.
 TEST(ArchiveReader, ZipEntriesSharingTheirDataAreNamed)
 {
-    const ScratchFolder scratch;
+    const TempFolder scratch;
     // The fixture: the third entry starts where the first does.
     const std::vector<uint8_t> shared = fileBytes(fixture("shared-data.cbz"));
     // All four start where the first does.

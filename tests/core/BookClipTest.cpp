@@ -2,9 +2,9 @@
 // clips named after the book, kept together by the sort; number order.
 
 #include "BookFixtures.h"
-#include "TempTree.h"
 #include "core/ClipCollator.h"
 #include "core/ClipList.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 using test::ArchiveKind;
 using test::BookEntry;
-using test::TempTree;
+using test::TempFolder;
 
 std::vector<uint8_t> bytesOf(const std::string& text)
 {
@@ -31,10 +31,10 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 // poppler counts pages without looking into their pictures.
-std::string writePdf(const TempTree& tree, const std::string& name, int pages)
+std::string writePdf(const TempFolder& tree, const std::string& name, int pages)
 {
     std::vector<test::PdfScan> scans(size_t(pages), test::PdfScan{bytesOf("jpeg"), 10, 10, 100, 140});
-    const std::string path = tree.path(name);
+    const std::string path = tree.file(name);
     writeFile(path, test::pdfOfScans(scans));
     return path;
 }
@@ -55,7 +55,7 @@ protected:
 
     void drop(const std::string& path, int32_t position = -1) { adder_.addDroppedPath(path, position); }
 
-    TempTree tree_;
+    TempFolder tree_;
     ClipList list_;
     int32_t maxClipCount_ = 100;
     std::vector<std::string> messages_;
@@ -67,7 +67,7 @@ TEST_F(BookClipTest, AnArchiveIsTakenAsTheFolderItHoldsInTheOrderOfNames)
 {
     // Stored with ch2 first and the chapters' pages of the same names, as
     // archivers often store them: the book still reads ch1 whole, then ch2.
-    const std::string path = tree_.path("Vol 1.cbz");
+    const std::string path = tree_.file("Vol 1.cbz");
     test::writeArchive(path, ArchiveKind::Zip,
                        {BookEntry::file("ch2/001.jpg", "a"), BookEntry::file("ch1/002.png", "b"),
                         BookEntry::file("ComicInfo.xml", "c"), BookEntry::file("ch2/002.jpg", "d"),
@@ -102,23 +102,23 @@ TEST_F(BookClipTest, AnArchiveIsTakenAsTheFolderItHoldsInTheOrderOfNames)
 TEST_F(BookClipTest, BooksJoinWhereverAFolderDoes)
 {
     tree_.folder("shelf");
-    test::writeArchive(tree_.path("shelf/a.cbt"), ArchiveKind::Tar, {BookEntry::file("1.jpg", "x")});
+    test::writeArchive(tree_.file("shelf/a.cbt"), ArchiveKind::Tar, {BookEntry::file("1.jpg", "x")});
     writePdf(tree_, "shelf/b.pdf", 2);
-    tree_.file("shelf/c.jpg");
-    tree_.file("loose.png");
+    tree_.write("shelf/c.jpg");
+    tree_.write("loose.png");
 
     // A folder walk opens the books it meets.
-    drop(tree_.path("shelf"));
+    drop(tree_.file("shelf"));
     std::vector<std::string> walked = names();
     std::sort(walked.begin(), walked.end());
     EXPECT_EQ(walked, (std::vector<std::string>{"a.cbt / 1", "b.pdf / 1", "b.pdf / 2", "c"}));
 
     // A drop inside the list keeps the book's order at the drop point.
     list_.clear();
-    drop(tree_.path("loose.png"));
-    drop(tree_.path("loose.png"));
+    drop(tree_.file("loose.png"));
+    drop(tree_.file("loose.png"));
     int32_t position = 1;
-    adder_.addDroppedPath(tree_.path("shelf/b.pdf"), position);
+    adder_.addDroppedPath(tree_.file("shelf/b.pdf"), position);
     EXPECT_EQ(position, 3);
     EXPECT_EQ(names(), (std::vector<std::string>{"loose", "b.pdf / 1", "b.pdf / 2", "loose"}));
     EXPECT_EQ(list_.clipAt(1)->source, ClipSource::PdfPage);
@@ -126,7 +126,7 @@ TEST_F(BookClipTest, BooksJoinWhereverAFolderDoes)
 
     // The import command takes them too.
     list_.clear();
-    adder_.addBatch({tree_.path("shelf/a.cbt"), tree_.path("loose.png"), tree_.path("shelf/b.pdf")});
+    adder_.addBatch({tree_.file("shelf/a.cbt"), tree_.file("loose.png"), tree_.file("shelf/b.pdf")});
     EXPECT_EQ(names(), (std::vector<std::string>{"a.cbt / 1", "loose", "b.pdf / 1", "b.pdf / 2"}));
 }
 
@@ -136,9 +136,9 @@ TEST_F(BookClipTest, ABookFillingTheListStopsWithOneMessage)
     std::vector<BookEntry> entries;
     for (int i = 0; i < 10; ++i)
         entries.push_back(BookEntry::file(std::to_string(i) + ".jpg", "x"));
-    test::writeArchive(tree_.path("long.cb7"), ArchiveKind::SevenZip, entries);
-    drop(tree_.file("loose.png"));
-    drop(tree_.path("long.cb7"));
+    test::writeArchive(tree_.file("long.cb7"), ArchiveKind::SevenZip, entries);
+    drop(tree_.write("loose.png"));
+    drop(tree_.file("long.cb7"));
     EXPECT_EQ(list_.count(), 4);
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_FALSE(adder_.accepting());
@@ -149,27 +149,27 @@ TEST_F(BookClipTest, ABookFillingTheListStopsWithOneMessage)
     // The import command stops at the first page met on a full list.
     list_.clear();
     messages_.clear();
-    adder_.addBatch({tree_.path("long.cb7"), tree_.path("more.pdf")});
+    adder_.addBatch({tree_.file("long.cb7"), tree_.file("more.pdf")});
     EXPECT_EQ(list_.count(), 4);
     EXPECT_EQ(messages_.size(), 1u);
 }
 
 TEST_F(BookClipTest, WhatCannotBeTakenIsSkippedWithItsReason)
 {
-    const std::string notArchive = tree_.file("fake.cbz", "no archive at all");
-    const std::string notPdf = tree_.file("fake.pdf", "no PDF either");
-    const std::string nested = tree_.path("nested.cbr");
+    const std::string notArchive = tree_.write("fake.cbz", "no archive at all");
+    const std::string notPdf = tree_.write("fake.pdf", "no PDF either");
+    const std::string nested = tree_.file("nested.cbr");
     writeFile(nested, test::rar4StoredBytes({BookEntry::file("1.jpg", "one"), BookEntry::file("inner.cbz", "PK"),
                                              BookEntry::file("2.jpg", "two")}));
     // A TAR cut in its second header: the first picture can be read.
     std::vector<BookEntry> entries = {BookEntry::file("1.jpg", std::string(600, 'a')),
                                       BookEntry::file("2.jpg", std::string(600, 'b'))};
-    const std::string whole = tree_.path("whole.cbt");
+    const std::string whole = tree_.file("whole.cbt");
     test::writeArchive(whole, ArchiveKind::Tar, entries);
     std::ifstream in(whole, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bytes.resize(512 + 1024 + 100);
-    const std::string cut = tree_.path("cut.cbt");
+    const std::string cut = tree_.file("cut.cbt");
     writeFile(cut, bytes);
 
     for (const std::string& path : {notArchive, notPdf, nested, cut})
@@ -195,19 +195,19 @@ TEST_F(BookClipTest, SortingKeepsEachBookTogetherInItsOwnOrder)
 {
     // Punctuation counts for little in the collation: without care, the
     // pages of "x.cbz" and "x.cbz2.cbz" would mix.
-    test::writeArchive(tree_.path("x.cbz"), ArchiveKind::Zip,
+    test::writeArchive(tree_.file("x.cbz"), ArchiveKind::Zip,
                        {BookEntry::file("3.jpg", "a"), BookEntry::file("1.jpg", "b")});
-    test::writeArchive(tree_.path("x.cbz2.cbz"), ArchiveKind::Zip,
+    test::writeArchive(tree_.file("x.cbz2.cbz"), ArchiveKind::Zip,
                        {BookEntry::file("2.jpg", "a"), BookEntry::file("0.jpg", "b")});
     // Two books of one name in two folders stay apart.
     tree_.folder("other");
-    test::writeArchive(tree_.path("other/x.cbz"), ArchiveKind::Zip,
+    test::writeArchive(tree_.file("other/x.cbz"), ArchiveKind::Zip,
                        {BookEntry::file("2.jpg", "a"), BookEntry::file("1.jpg", "b")});
     writePdf(tree_, "x.pdf", 11);
-    drop(tree_.path("x.pdf"));
-    drop(tree_.path("x.cbz2.cbz"));
-    drop(tree_.path("other/x.cbz"));
-    drop(tree_.path("x.cbz"));
+    drop(tree_.file("x.pdf"));
+    drop(tree_.file("x.cbz2.cbz"));
+    drop(tree_.file("other/x.cbz"));
+    drop(tree_.file("x.cbz"));
     list_.append(namedClip("xcbz2"));
 
     list_.sortByName(ClipCollator("root"));
@@ -225,7 +225,7 @@ TEST_F(BookClipTest, SortingKeepsEachBookTogetherInItsOwnOrder)
         const Clip* clip = list_.clipAt(i);
         if (clip->source == ClipSource::PdfPage)
             pdfPages.push_back(clip->entryName);
-        if (clip->path == tree_.path("x.cbz"))
+        if (clip->path == tree_.file("x.cbz"))
             xPages.push_back(clip->entryName);
     }
     // Pages in page order, whatever the digits say.
@@ -262,9 +262,9 @@ TEST(NumberOrder, RunsOfDigitsCompareByValueOnlyWhenAskedFor)
 
 TEST_F(BookClipTest, NumberOrderSortsTheEntriesOfABookToo)
 {
-    test::writeArchive(tree_.path("b.cbz"), ArchiveKind::Zip,
+    test::writeArchive(tree_.file("b.cbz"), ArchiveKind::Zip,
                        {BookEntry::file("p10.jpg", "a"), BookEntry::file("p9.jpg", "b"), BookEntry::file("p1.jpg", "c")});
-    drop(tree_.path("b.cbz"));
+    drop(tree_.file("b.cbz"));
     list_.sortByName(ClipCollator("root", NumberOrder::ByValue));
     EXPECT_EQ(names(), (std::vector<std::string>{"b.cbz / p1", "b.cbz / p9", "b.cbz / p10"}));
     list_.sortByName(ClipCollator("root"));

@@ -3,7 +3,7 @@
 
 #include "core/ClipList.h"
 
-#include "TempTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,15 @@
 namespace pagrin {
 namespace {
 
-using test::TempTree;
+using test::TempFolder;
 
 class ClipAdderTest : public ::testing::Test {
 protected:
     ClipAdderTest()
     {
         for (const char* name : {"p1.png", "p2.png", "p3.png", "p4.png", "p5.png"})
-            fivePictures_.push_back(tree_.file(std::string("five/") + name));
-        fiveFolder_ = tree_.path("five");
+            fivePictures_.push_back(tree_.write(std::string("five/") + name));
+        fiveFolder_ = tree_.file("five");
     }
 
     std::vector<std::string> names() const
@@ -38,7 +38,7 @@ protected:
         adder_.addDroppedFolder(fiveFolder_, position);
     }
 
-    TempTree tree_;
+    TempFolder tree_;
     std::vector<std::string> fivePictures_;
     std::string fiveFolder_;
     ClipList list_;
@@ -50,10 +50,10 @@ protected:
 TEST_F(ClipAdderTest, BatchAppendsThePicturesInOrderAndSkipsTheRest)
 {
     maxClipCount_ = 5000;
-    list_.append(std::make_unique<Clip>(tree_.file("first.gif")));
+    list_.append(std::make_unique<Clip>(tree_.write("first.gif")));
 
-    adder_.addBatch({tree_.file("b.png"), tree_.path("missing.png"), tree_.file("notes.txt"),
-                     tree_.file("a.jpg")});
+    adder_.addBatch({tree_.write("b.png"), tree_.file("missing.png"), tree_.write("notes.txt"),
+                     tree_.write("a.jpg")});
 
     EXPECT_EQ(names(), (std::vector<std::string>{"first", "b", "a"})) << "appended, not sorted";
     EXPECT_TRUE(messages_.empty());
@@ -82,7 +82,7 @@ TEST_F(ClipAdderTest, BatchOnAFullListShowsTheMessageEvenForAPathItWouldRefuse)
 {
     adder_.addBatch({fivePictures_[0], fivePictures_[1], fivePictures_[2]});
 
-    adder_.addBatch({tree_.file("notes.txt")});
+    adder_.addBatch({tree_.write("notes.txt")});
 
     EXPECT_EQ(list_.count(), 3);
     EXPECT_EQ(messages_.size(), 1u);
@@ -94,7 +94,7 @@ TEST_F(ClipAdderTest, DropOnAFullListShowsTheMessageOnlyForAPictureItWouldAdd)
     adder_.addBatch({fivePictures_[0], fivePictures_[1], fivePictures_[2]});
     int32_t position = 0;
 
-    adder_.addDroppedPath(tree_.file("notes.txt"), position);
+    adder_.addDroppedPath(tree_.write("notes.txt"), position);
     EXPECT_TRUE(messages_.empty());
     EXPECT_TRUE(adder_.accepting());
 
@@ -166,7 +166,7 @@ TEST_F(ClipAdderTest, ALimitOfZeroOrLessRefusesEveryAddition)
         adder_.clearAll();
         messages_.clear();
 
-        adder_.addBatch({tree_.path("missing.png")});
+        adder_.addBatch({tree_.file("missing.png")});
         EXPECT_EQ(messages_.size(), 1u);
 
         adder_.clearAll();
@@ -246,10 +246,10 @@ TEST_F(ClipAdderTest, RearmingWhenRoomLooksOnlyAtTheCount)
 TEST_F(ClipAdderTest, DropInsideTheListKeepsTheDropOrder)
 {
     maxClipCount_ = 100;
-    adder_.addBatch({tree_.file("x.png"), tree_.file("y.png")});
-    const std::string a = tree_.file("drop/A.png");
-    const std::string b = tree_.file("drop/B.png");
-    const std::string c = tree_.file("drop/C.png");
+    adder_.addBatch({tree_.write("x.png"), tree_.write("y.png")});
+    const std::string a = tree_.write("drop/A.png");
+    const std::string b = tree_.write("drop/B.png");
+    const std::string c = tree_.write("drop/C.png");
 
     int32_t position = 1;
     for (const std::string& path : {a, b, c})
@@ -262,13 +262,13 @@ TEST_F(ClipAdderTest, DropInsideTheListKeepsTheDropOrder)
 TEST_F(ClipAdderTest, DropAtOrBeyondTheEndAppendsInDropOrder)
 {
     maxClipCount_ = 100;
-    const std::string a = tree_.file("drop/A.png");
-    const std::string b = tree_.file("drop/B.png");
+    const std::string a = tree_.write("drop/A.png");
+    const std::string b = tree_.write("drop/B.png");
 
     for (int32_t start : {0, 2, 7, -1}) {
         SCOPED_TRACE(start);
         adder_.clearAll();
-        adder_.addBatch({tree_.file("x.png"), tree_.file("y.png")});
+        adder_.addBatch({tree_.write("x.png"), tree_.write("y.png")});
         int32_t position = start;
         adder_.addDroppedFile(a, position);
         adder_.addDroppedFile(b, position);
@@ -281,7 +281,7 @@ TEST_F(ClipAdderTest, DropAtOrBeyondTheEndAppendsInDropOrder)
 TEST_F(ClipAdderTest, FolderDroppedInsideTheListKeepsTheWalkOrder)
 {
     maxClipCount_ = 100;
-    adder_.addBatch({tree_.file("x.png"), tree_.file("y.png")});
+    adder_.addBatch({tree_.write("x.png"), tree_.write("y.png")});
 
     int32_t position = 1;
     adder_.addDroppedFolder(fiveFolder_, position);
@@ -299,7 +299,7 @@ TEST_F(ClipAdderTest, FolderDroppedInsideTheListKeepsTheWalkOrder)
 TEST_F(ClipAdderTest, TheInsertWatchHearsOfEachClipBeforeAndAfterItJoins)
 {
     maxClipCount_ = 4;
-    adder_.addBatch({tree_.file("x.png"), tree_.file("y.png")});
+    adder_.addBatch({tree_.write("x.png"), tree_.write("y.png")});
     std::vector<std::string> heard;
     int32_t countBefore = -1;
     adder_.setInsertWatch({
@@ -316,7 +316,7 @@ TEST_F(ClipAdderTest, TheInsertWatchHearsOfEachClipBeforeAndAfterItJoins)
     int32_t position = 1;
     adder_.addDroppedFolder(fiveFolder_, position);  // room for two: p1, p2, then the latch
     int32_t append = -1;
-    adder_.addDroppedFile(tree_.file("z.png"), append);  // latched: nothing
+    adder_.addDroppedFile(tree_.write("z.png"), append);  // latched: nothing
 
     EXPECT_EQ(names(), (std::vector<std::string>{"x", "p1", "p2", "y"}));
     EXPECT_EQ(heard, (std::vector<std::string>{"before 1", "after p1", "before 2", "after p2"}));
@@ -324,7 +324,7 @@ TEST_F(ClipAdderTest, TheInsertWatchHearsOfEachClipBeforeAndAfterItJoins)
     // An append is told by the position past the last clip.
     adder_.clearAll();
     heard.clear();
-    adder_.addBatch({tree_.file("x.png"), tree_.file("y.png")});
+    adder_.addBatch({tree_.write("x.png"), tree_.write("y.png")});
     EXPECT_EQ(heard, (std::vector<std::string>{"before 0", "after x", "before 1", "after y"}));
 }
 
@@ -333,7 +333,7 @@ TEST_F(ClipAdderTest, DroppedPathGoesToTheFileOrFolderRuleAndMissingOnesAreSkipp
     maxClipCount_ = 100;
     int32_t position = -1;
 
-    adder_.addDroppedPath(tree_.path("missing"), position);
+    adder_.addDroppedPath(tree_.file("missing"), position);
     adder_.addDroppedPath(fivePictures_[0], position);
     adder_.addDroppedPath(fiveFolder_, position);
 

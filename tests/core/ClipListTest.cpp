@@ -3,7 +3,7 @@
 
 #include "core/ClipList.h"
 
-#include "TempTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace pagrin {
 namespace {
 
-using test::TempTree;
+using test::TempFolder;
 
 // Counts its own destruction, to see who destroys what.
 class TrackedClip : public Clip {
@@ -48,8 +48,8 @@ protected:
         return result;
     }
 
-    TempTree tree_;
-    std::string picture_ = tree_.file("page.png");
+    TempFolder tree_;
+    std::string picture_ = tree_.write("page.png");
 };
 
 TEST_F(ClipListTest, LooksUpByPositionAndById)

@@ -3,7 +3,7 @@
 
 #include "core/ClipOrder.h"
 
-#include "TempTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,14 @@
 namespace pagrin {
 namespace {
 
-using test::TempTree;
+using test::TempFolder;
 
 class ClipOrderTest : public ::testing::Test {
 protected:
     ClipOrderTest()
     {
         for (const char* name : {"a", "b", "c", "d"}) {
-            auto clip = std::make_unique<Clip>(tree_.file(std::string(name) + ".png"));
+            auto clip = std::make_unique<Clip>(tree_.write(std::string(name) + ".png"));
             ids_.push_back(clip->id);
             list_.append(std::move(clip));
         }
@@ -37,7 +37,7 @@ protected:
 
     int32_t id(char name) const { return ids_[static_cast<std::size_t>(name - 'a')]; }
 
-    TempTree tree_;
+    TempFolder tree_;
     ClipList list_;
     std::vector<int32_t> ids_;
     ClipShelf shelf_;

@@ -2,7 +2,7 @@
 
 #include "core/Clip.h"
 
-#include "TempTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace pagrin {
 namespace {
 
-using test::TempTree;
+using test::TempFolder;
 namespace fs = std::filesystem;
 
 enum class Make { File, Folder, Nothing, SparseOf4GiB, SparseJustBelow4GiB, Fifo, LinkToFile, BrokenLink };
@@ -56,12 +56,12 @@ const FilterCase filterCases[] = {
     {"dangling.png", Make::BrokenLink, false, "", ImageFormat::None},
 };
 
-void make(const TempTree& tree, const FilterCase& c)
+void make(const TempFolder& tree, const FilterCase& c)
 {
-    const std::string path = tree.path(c.relative);
+    const std::string path = tree.file(c.relative);
     switch (c.make) {
     case Make::File:
-        tree.file(c.relative);
+        tree.write(c.relative);
         break;
     case Make::Folder:
         tree.folder(c.relative);
@@ -69,21 +69,21 @@ void make(const TempTree& tree, const FilterCase& c)
     case Make::Nothing:
         break;
     case Make::SparseOf4GiB:
-        tree.file(c.relative, "");
+        tree.write(c.relative, "");
         fs::resize_file(path, fourGiB);
         break;
     case Make::SparseJustBelow4GiB:
-        tree.file(c.relative, "");
+        tree.write(c.relative, "");
         fs::resize_file(path, fourGiB - 1);
         break;
     case Make::Fifo:
         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
         break;
     case Make::LinkToFile:
-        fs::create_symlink(tree.file("link-target.bin"), path);
+        fs::create_symlink(tree.write("link-target.bin"), path);
         break;
     case Make::BrokenLink:
-        fs::create_symlink(tree.path("nowhere.png"), path);
+        fs::create_symlink(tree.file("nowhere.png"), path);
         break;
     }
 }
@@ -92,9 +92,9 @@ TEST(ClipFilter, AcceptsPicturesByExtensionAndRefusesEverythingElse)
 {
     for (const FilterCase& c : filterCases) {
         SCOPED_TRACE(c.relative);
-        TempTree tree;
+        TempFolder tree;
         make(tree, c);
-        const std::string path = tree.path(c.relative);
+        const std::string path = tree.file(c.relative);
 
         const int32_t idBefore = nextClipIdPeek();
         const Clip clip(path);
@@ -117,9 +117,9 @@ TEST(ClipFilter, AcceptsPicturesByExtensionAndRefusesEverythingElse)
 
 TEST(ClipFilter, KeepsThePathExactlyAsHandedIn)
 {
-    TempTree tree;
-    tree.file("dir/page.png");
-    const std::string unusual = tree.root().string() + "/dir/./../dir//page.png";
+    TempFolder tree;
+    tree.write("dir/page.png");
+    const std::string unusual = tree.path().string() + "/dir/./../dir//page.png";
 
     const Clip clip(unusual);
 
@@ -154,11 +154,11 @@ TEST(ClipFilter, ExtensionTableLowerCasesOnlyAsciiLetters)
 
 TEST(ClipIds, GrowByOneForEachAcceptedClip)
 {
-    TempTree tree;
-    const std::string picture = tree.file("a.png");
+    TempFolder tree;
+    const std::string picture = tree.write("a.png");
 
     const Clip first(picture);
-    const Clip refused(tree.path("missing.png"));
+    const Clip refused(tree.file("missing.png"));
     const Clip second(picture);
 
     EXPECT_GT(first.id, 0);

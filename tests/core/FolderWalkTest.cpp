@@ -3,7 +3,7 @@
 
 #include "core/ClipList.h"
 
-#include "TempTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 namespace pagrin {
 namespace {
 
-using test::TempTree;
+using test::TempFolder;
 namespace fs = std::filesystem;
 
 class FolderWalkTest : public ::testing::Test {
@@ -44,7 +44,7 @@ protected:
         return counts;
     }
 
-    TempTree tree_;
+    TempFolder tree_;
     ClipList list_;
     int32_t maxClipCount_ = 5000;
     int messages_ = 0;
@@ -58,8 +58,8 @@ TEST_F(FolderWalkTest, GoesDepthFirstInTheOrderOfNamesHiddenEntriesIncluded)
     // pass for the order of names.
     for (const char* file : {"zz.gif", "sub/e.bmp", "notes.txt", "sub/deeper/c.png", ".hiddendir/d.png", "a.png",
                              "sub/b.png", ".hidden.png", "empty.png/readme", "sub/10.png", "sub/9.png"})
-        tree_.file(std::string("root/") + file);
-    const std::string root = tree_.path("root");
+        tree_.write(std::string("root/") + file);
+    const std::string root = tree_.file("root");
 
     // Each folder's entries by name (a leading dot counts only between
     // otherwise equal names; digits one by one), a folder's whole content at
@@ -91,26 +91,26 @@ TEST_F(FolderWalkTest, GoesDepthFirstInTheOrderOfNamesHiddenEntriesIncluded)
 
 TEST_F(FolderWalkTest, EndsOnLinksBackIntoTheFoldersBeingWalked)
 {
-    tree_.file("root/a.png");
-    tree_.file("root/sub/b.png");
-    tree_.file("root/sub/deeper/c.png");
-    fs::create_directory_symlink("..", tree_.path("root/sub/up"));
-    fs::create_directory_symlink(".", tree_.path("root/sub/self"));
-    fs::create_directory_symlink(tree_.path("root"), tree_.path("root/sub/deeper/top"));
+    tree_.write("root/a.png");
+    tree_.write("root/sub/b.png");
+    tree_.write("root/sub/deeper/c.png");
+    fs::create_directory_symlink("..", tree_.file("root/sub/up"));
+    fs::create_directory_symlink(".", tree_.file("root/sub/self"));
+    fs::create_directory_symlink(tree_.file("root"), tree_.file("root/sub/deeper/top"));
 
-    walk(tree_.path("root"));
+    walk(tree_.file("root"));
 
     EXPECT_EQ(nameCounts(), (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"c", 1}}));
 }
 
 TEST_F(FolderWalkTest, EndsOnALoopThroughTwoLinks)
 {
-    tree_.file("root/one/o.png");
-    tree_.file("root/two/t.png");
-    fs::create_directory_symlink("../two", tree_.path("root/one/link"));
-    fs::create_directory_symlink("../one", tree_.path("root/two/link"));
+    tree_.write("root/one/o.png");
+    tree_.write("root/two/t.png");
+    fs::create_directory_symlink("../two", tree_.file("root/one/link"));
+    fs::create_directory_symlink("../one", tree_.file("root/two/link"));
 
-    walk(tree_.path("root"));
+    walk(tree_.file("root"));
 
     // Each folder is entered once from root directly and once through the
     // other's link; the way back is a loop and ends the walk there.
@@ -119,10 +119,10 @@ TEST_F(FolderWalkTest, EndsOnALoopThroughTwoLinks)
 
 TEST_F(FolderWalkTest, FollowsLinksToFoldersOffTheCurrentPath)
 {
-    tree_.file("root/pics/p.png");
-    fs::create_directory_symlink("pics", tree_.path("root/view"));
+    tree_.write("root/pics/p.png");
+    fs::create_directory_symlink("pics", tree_.file("root/view"));
 
-    walk(tree_.path("root"));
+    walk(tree_.file("root"));
 
     EXPECT_EQ(nameCounts(), (std::map<std::string, int>{{"p", 2}}));
 }
@@ -136,17 +136,17 @@ TEST_F(FolderWalkTest, WalksATreeTooDeepForARecursiveWalkToBeComfortable)
         ASSERT_TRUE(fs::create_directory(deep));
     }
     std::ofstream(deep + "/bottom.png") << "picture";
-    tree_.file("root/top.png");
+    tree_.write("root/top.png");
 
-    walk(tree_.path("root"));
+    walk(tree_.file("root"));
 
     EXPECT_EQ(nameCounts(), (std::map<std::string, int>{{"bottom", 1}, {"top", 1}}));
 }
 
 TEST_F(FolderWalkTest, AFolderThatIsMissingAddsNothing)
 {
-    EXPECT_TRUE(walk(tree_.path("missing")).empty());
-    EXPECT_TRUE(walk(tree_.file("file.png")).empty()) << "a file is not a folder to walk";
+    EXPECT_TRUE(walk(tree_.file("missing")).empty());
+    EXPECT_TRUE(walk(tree_.write("file.png")).empty()) << "a file is not a folder to walk";
     EXPECT_EQ(messages_, 0);
 }
 
@@ -168,14 +168,14 @@ bool walkSkipsLockedFolder(const std::string& root)
 
 TEST(FolderWalk, SkipsFoldersItCannotRead)
 {
-    TempTree tree;
-    tree.file("root/a.png");
-    tree.file("root/locked/b.png");
-    tree.file("root/z.png");
-    const std::string root = tree.path("root");
-    fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+    TempFolder tree;
+    tree.write("root/a.png");
+    tree.write("root/locked/b.png");
+    tree.write("root/z.png");
+    const std::string root = tree.file("root");
+    fs::permissions(tree.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(tree.path("root/locked"), fs::perms::none);
+    fs::permissions(tree.file("root/locked"), fs::perms::none);
 
     if (::geteuid() != 0) {
         EXPECT_TRUE(walkSkipsLockedFolder(root));

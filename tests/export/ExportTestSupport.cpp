@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
 #include <thread>
 
 namespace pagrin {
@@ -40,22 +38,6 @@ void RecordingListener::clipSkipped(int32_t, const std::string& name, const Skip
     skipReasons.push_back(reason);
 }
 
-TempFolder::TempFolder()
-{
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path()
-            / ("pagrin-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-}
-
 void runExport(ExportRun& run, const ClipList& clips, const std::string& targetPath,
                const ExportOptions& options, int32_t threads)
 {
@@ -77,12 +59,6 @@ void addClips(ClipList& list, const std::vector<std::string>& paths)
         if (clip->isValid())
             list.append(std::move(clip));
     }
-}
-
-std::vector<uint8_t> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 SwfFile readMovie(const std::string& path)

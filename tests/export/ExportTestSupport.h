@@ -1,11 +1,12 @@
 #pragma once
 // Running a whole export from a test, the way a front end does, and reading
-// back what it wrote.
+// back what it wrote. The shared TempFolder and file helpers come with it.
 
 #include "TestPictures.h"
 #include "core/ClipList.h"
 #include "export/ExportJob.h"
 #include "swf/SwfFileParser.h"
+#include "tests/support/TempFolder.h"
 
 #include <atomic>
 #include <filesystem>
@@ -48,18 +49,6 @@ private:
     ExportJob& job_;
 };
 
-// A folder of its own for each test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 // Fills a job for `clips` and the target `folder/baseName.swf`, runs the
 // export on a thread of its own and keeps its result.
 struct ExportRun {
@@ -72,8 +61,6 @@ void runExport(ExportRun& run, const ClipList& clips, const std::string& targetP
 
 // Clips for the paths, in order (the import rules).
 void addClips(ClipList& list, const std::vector<std::string>& paths);
-
-std::vector<uint8_t> readBytes(const std::string& path);
 
 // The part movie, parsed; fails the calling test when it is not a whole movie.
 SwfFile readMovie(const std::string& path);

@@ -8,6 +8,7 @@
 #include "templates/TemplateLoader.h"
 #include "templates/TemplateResources.h"
 #include "tests/image/NewFormatPictures.h"
+#include "tests/support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -325,16 +326,15 @@ class TemplateReplaced {
 public:
     TemplateReplaced(TemplateId id, std::vector<uint8_t> bytes)
         : bytes_(std::move(bytes))
-        , previous_(setTemplateSource([this, id](TemplateId asked) {
+        , source_([this, id](TemplateId asked) {
             return asked == id ? std::span<const uint8_t>(bytes_) : templateResource(asked);
-        }))
+        })
     {
     }
-    ~TemplateReplaced() { setTemplateSource(previous_); }
 
 private:
     std::vector<uint8_t> bytes_;
-    TemplateSource previous_;
+    ScopedSeam<&setTemplateSource> source_;  // after the bytes it hands out
 };
 
 // The process may write files of at most `bytes` while the object lives;

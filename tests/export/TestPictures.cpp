@@ -1,21 +1,12 @@
 #include "TestPictures.h"
 
-#include <cstdio>
 #include <csetjmp>
-#include <fstream>
-#include <stdexcept>
 
 #include <jpeglib.h>
 
 namespace pagrin::test {
 
 namespace {
-
-void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 struct ErrorExit {
     jpeg_error_mgr mgr;
@@ -27,88 +18,29 @@ void onJpegError(j_common_ptr info)
     longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1);
 }
 
+// The pixel function's rows, as the picture writers take them.
+RowFiller rgbRows(int width, const PixelFunction& pixel)
+{
+    return [width, &pixel](int y, uint8_t* rgb) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = pixel(x, y);
+            rgb[3 * x] = c.r;
+            rgb[3 * x + 1] = c.g;
+            rgb[3 * x + 2] = c.b;
+        }
+    };
+}
+
 } // namespace
 
 std::vector<uint8_t> bmpBytes(int width, int height, const PixelFunction& pixel)
 {
-    const uint32_t stride = (3u * width + 3u) & ~3u;
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    putLe(out, 54 + stride * height, 4);
-    putLe(out, 0, 4);
-    putLe(out, 54, 4);
-    putLe(out, 40, 4);
-    putLe(out, width, 4);
-    putLe(out, height, 4);
-    putLe(out, 1, 2);
-    putLe(out, 24, 2);
-    putLe(out, 0, 4);
-    putLe(out, stride * height, 4);
-    putLe(out, 2835, 4);
-    putLe(out, 2835, 4);
-    putLe(out, 0, 4);
-    putLe(out, 0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = pixel(x, y);
-            out.push_back(c.b);
-            out.push_back(c.g);
-            out.push_back(c.r);
-        }
-        for (uint32_t pad = 3u * width; pad < stride; ++pad)
-            out.push_back(0);
-    }
-    return out;
+    return encodeBmp(width, height, rgbRows(width, pixel));
 }
 
 std::vector<uint8_t> jpegBytes(int width, int height, const PixelFunction& pixel)
 {
-    jpeg_compress_struct info{};
-    ErrorExit error{};
-    info.err = jpeg_std_error(&error.mgr);
-    error.mgr.error_exit = onJpegError;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    std::vector<uint8_t> row(3 * size_t(width));
-    if (setjmp(error.jump)) {
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        throw std::runtime_error("libjpeg failed to write a test picture");
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = pixel(x, y);
-            row[3 * x] = c.r;
-            row[3 * x + 1] = c.g;
-            row[3 * x + 2] = c.b;
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    return encodeJpeg(width, height, {.quality = 90}, rgbRows(width, pixel));
 }
 
 void writeBmp(const std::string& path, int width, int height, const PixelFunction& pixel)

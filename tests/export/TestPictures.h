@@ -2,6 +2,9 @@
 // Pictures written by the tests themselves, so every fixture shows exactly
 // what a test looks for.
 
+#include "tests/support/Files.h"
+#include "tests/support/PictureWriters.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,9 +25,6 @@ void writeBmp(const std::string& path, int width, int height, const PixelFunctio
 // A baseline JPEG at quality 90.
 std::vector<uint8_t> jpegBytes(int width, int height, const PixelFunction& pixel);
 void writeJpeg(const std::string& path, int width, int height, const PixelFunction& pixel);
-
-// The file at `path` becomes `bytes`; throws when it cannot be written.
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Something that only looks like a picture by its name.
 void writeGarbage(const std::string& path, size_t bytes = 300);

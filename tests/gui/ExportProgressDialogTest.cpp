@@ -112,12 +112,10 @@ protected:
         job.baseName = "book";
     }
 
-    ~ExportProgressDialogTest() override { ExportProgressDialog::setWorkerFunction(nullptr); }
-
     // A dialog shown without a modal loop of its own; its worker starts at once.
     std::unique_ptr<ExportProgressDialog> showDialog(ExportProgressDialog::WorkerFunction worker)
     {
-        ExportProgressDialog::setWorkerFunction(std::move(worker));
+        worker_.set(std::move(worker));
         auto dialog = std::make_unique<ExportProgressDialog>();
         job.listener = dialog.get();
         dialog->setJob(&job);
@@ -125,6 +123,7 @@ protected:
         return dialog;
     }
 
+    ScopedExportWorker worker_{nullptr};
     QTemporaryDir folder;
     ClipList clips;
     ExportJob job;
@@ -218,7 +217,7 @@ TEST_F(ExportProgressDialogTest, EscapeAndTheCloseBoxTakeTheCancelPath)
         fresh.clipCount = clips.count();
         Gate gate;
         std::atomic<bool> ended{false};
-        ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
+        const ScopedExportWorker worker([&](ExportJob& j) {
             gate.pass();
             ended = true;
             return j.cancelRequested.load() ? ExportResult::cancelled() : ExportResult::done();
@@ -289,7 +288,7 @@ TEST_F(ExportProgressDialogTest, AFailureNamesItsCauseAndTheSkippedPicturesAfter
         shown.onShow = [&](QWidget*, const QString&) {
             dialogWasOpen = QApplication::activeModalWidget() != nullptr;
         };
-        ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
+        const ScopedExportWorker worker([&](ExportJob& j) {
             SkipReason damaged{SkipKind::NotAPicture, "png: bad signature", {}};
             j.listener->clipSkipped(1, "page2", damaged);
             return c.result;
@@ -324,7 +323,7 @@ TEST_F(ExportProgressDialogTest, RunExportReportsAFailureUnlessTheUserCancelled)
     for (const auto& c : cases) {
         CapturedWarnings shown;
         ExportJob seen;
-        ExportProgressDialog::setWorkerFunction([&](ExportJob& j) {
+        const ScopedExportWorker worker([&](ExportJob& j) {
             seen.folder = j.folder;
             seen.baseName = j.baseName;
             seen.clipCount = j.clipCount;
@@ -350,7 +349,7 @@ TEST_F(ExportProgressDialogTest, RunExportReportsAFailureUnlessTheUserCancelled)
 
 TEST_F(ExportProgressDialogTest, ASuccessThatSkippedPicturesListsEachWithItsReason)
 {
-    ExportProgressDialog::setWorkerFunction([](ExportJob& j) {
+    const ScopedExportWorker worker([](ExportJob& j) {
         j.listener->clipSkipped(0, "page1", SkipReason{SkipKind::CannotRead, "", std::make_error_code(std::errc::permission_denied)});
         j.listener->clipSkipped(2, "page3", SkipReason{SkipKind::OutOfMemory, "", {}});
         return ExportResult::done();
@@ -367,7 +366,7 @@ TEST_F(ExportProgressDialogTest, ASuccessThatSkippedPicturesListsEachWithItsReas
 TEST_F(ExportProgressDialogTest, NothingHappensForAnEmptyListOrAnEmptyName)
 {
     int runs = 0;
-    ExportProgressDialog::setWorkerFunction([&](ExportJob&) {
+    const ScopedExportWorker worker([&](ExportJob&) {
         ++runs;
         return ExportResult::done();
     });
@@ -381,7 +380,7 @@ TEST_F(ExportProgressDialogTest, NothingHappensForAnEmptyListOrAnEmptyName)
 
 TEST_F(ExportProgressDialogTest, WithoutAnExportEngineEveryExportFails)
 {
-    ExportProgressDialog::setWorkerFunction(nullptr);
+    const ScopedExportWorker worker(nullptr);
     EXPECT_FALSE(ExportProgressDialog::runExport(clips, ExportOptions(), folder.path() + QStringLiteral("/a.swf"), nullptr));
     EXPECT_EQ(warnings.texts(), QStringList{QStringLiteral("Flash Movie 로 내보내기에 실패 했습니다.")});
     EXPECT_EQ(warnings.warnings()[0].informative, QString());

@@ -71,9 +71,6 @@ private:
 
 class ExportThroughDialogTest : public ::testing::Test {
 protected:
-    ExportThroughDialogTest() { ExportProgressDialog::setWorkerFunction(exportMovies); }
-    ~ExportThroughDialogTest() override { ExportProgressDialog::setWorkerFunction(nullptr); }
-
     QString picture(const QString& name, QSize size, QColor colour)
     {
         QImage image(size, QImage::Format_RGB32);
@@ -91,6 +88,7 @@ protected:
 
     QString target(const QString& name) const { return out.filePath(name); }
 
+    ScopedExportWorker engine{exportMovies};  // the real export
     QTemporaryDir out;
     ClipList clips;
     ExportOptions options;
@@ -156,7 +154,7 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
     for (int i = 0; i < 4; ++i)
         addClip(picture(QStringLiteral("p%1.png").arg(i), QSize(200, 300), Qt::white));
     Release release;
-    ExportProgressDialog::setWorkerFunction([&release](ExportJob& job) {
+    const ScopedExportWorker worker([&release](ExportJob& job) {
         ExportListener* dialog = job.listener;
         HoldAfterFirstClip hold(*dialog, release);
         job.listener = &hold;

@@ -1,6 +1,5 @@
 #include "GuiTestSupport.h"
 
-#include "app/Settings.h"
 #include "app/Translations.h"
 
 #include <QApplication>
@@ -40,15 +39,7 @@ TemporaryLanguage::~TemporaryLanguage()
     installTranslations(*QCoreApplication::instance(), koreanLocale());
 }
 
-TemporarySettings::TemporarySettings()
-{
-    setSettingsFilePath(filePath());
-}
-
-TemporarySettings::~TemporarySettings()
-{
-    setSettingsFilePath(QString());
-}
+TemporarySettings::TemporarySettings() : path_(filePath()) {}
 
 QString TemporarySettings::filePath() const
 {
@@ -56,18 +47,13 @@ QString TemporarySettings::filePath() const
 }
 
 CapturedWarnings::CapturedWarnings()
-{
-    previous_ = setWarningSink([this](QWidget* parent, const Warning& warning) {
+    : sink_([this](QWidget* parent, const Warning& warning) {
         if (onShow)
             onShow(parent, warning.text);
         texts_.append(warning.text);
         warnings_.append(warning);
-    });
-}
-
-CapturedWarnings::~CapturedWarnings()
+    })
 {
-    setWarningSink(previous_);
 }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)

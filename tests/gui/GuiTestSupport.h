@@ -1,9 +1,13 @@
 #pragma once
 // Helpers of the window tests: the language of the window, settings in a
-// temporary folder, captured message boxes, waiting on the event loop, modal dialogs answered by timer,
+// temporary folder, captured message boxes, the export dialog's worker for a
+// scope, waiting on the event loop, modal dialogs answered by timer,
 // synthetic mouse and drag events, and picture files to add.
 
+#include "app/ExportProgressDialog.h"
 #include "app/MessageBox.h"
+#include "app/Settings.h"
+#include "tests/support/ScopedSeam.h"
 
 #include <QDir>
 #include <QList>
@@ -41,23 +45,25 @@ private:
     QString language_;
 };
 
+// What runs the export dialog's exports, for the life of the object.
+using ScopedExportWorker = ScopedSeam<&ExportProgressDialog::setWorkerFunction>;
+
 // Points Pagrin.ini into a temporary folder for the life of the object.
 class TemporarySettings {
 public:
     TemporarySettings();
-    ~TemporarySettings();
     QString filePath() const;
     QString folder() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
+    ScopedSeam<&setSettingsFilePath> path_;
 };
 
 // Every message box shown while the object lives, in order, instead of the box.
 class CapturedWarnings {
 public:
     CapturedWarnings();
-    ~CapturedWarnings();
     // The main texts, and the whole messages with their informative lines
     // and details.
     const QStringList& texts() const { return texts_; }
@@ -68,7 +74,7 @@ public:
 private:
     QStringList texts_;
     QList<Warning> warnings_;
-    WarningSink previous_;
+    ScopedSeam<&setWarningSink> sink_;  // last: it goes before what it records into
 };
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; the answer is

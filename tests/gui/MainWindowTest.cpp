@@ -48,8 +48,6 @@ protected:
         frame->show();
     }
 
-    ~MainWindowTest() override { ExportProgressDialog::setWorkerFunction(nullptr); }
-
     QStringList picturePaths(const QString& letters)
     {
         QStringList paths;
@@ -369,7 +367,7 @@ TEST_F(MainWindowTest, ExportHandsTheChosenPathToTheExport)
 {
     ExportJob seen;
     int exports = 0;
-    ExportProgressDialog::setWorkerFunction([&](ExportJob& job) {
+    const ScopedExportWorker worker([&](ExportJob& job) {
         ++exports;
         seen.folder = job.folder;
         seen.baseName = job.baseName;
@@ -399,7 +397,7 @@ TEST_F(MainWindowTest, ExportHandsTheChosenPathToTheExport)
 TEST_F(MainWindowTest, AfterAnExportTheStatusBarTellsWhereTheBookWentWithAButtonToItsFolder)
 {
     bool succeed = true;
-    ExportProgressDialog::setWorkerFunction([&](ExportJob& job) {
+    const ScopedExportWorker worker([&](ExportJob& job) {
         ExportResult result = succeed ? ExportResult::done()
                                       : ExportResult::failed(ExportFailure::IndexMovie, job.folder + "vol.1.swf");
         result.pageCount = 7;

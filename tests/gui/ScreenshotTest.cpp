@@ -127,7 +127,7 @@ TEST_F(Screenshots, ExportDialog)
     job.clipCount = clips.count();
     std::promise<void> released;
     std::shared_future<void> release = released.get_future().share();
-    ExportProgressDialog::setWorkerFunction([release](ExportJob& j) {
+    const ScopedExportWorker worker([release](ExportJob& j) {
         for (int i = 0; i < 5; ++i) {
             j.listener->clipConverted(i, 1, j.clips->clipAt(i)->name);
         }
@@ -144,7 +144,6 @@ TEST_F(Screenshots, ExportDialog)
     dialog.reject();
     released.set_value();
     waitUntil([&] { return !dialog.isVisible(); });
-    ExportProgressDialog::setWorkerFunction(nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "image/Decoders.h"
 #include "image/PictureDecoder.h"
 #include "tests/image/ImageFixtures.h"
+#include "tests/support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -343,9 +344,11 @@ TEST(Decoders, PngChecksumsAreCheckedUnlessTurnedOff)
     ASSERT_TRUE(pngDecoder().decode(good.data(), good.size(), reference, error));
     EXPECT_FALSE(pngDecoder().decode(bad.data(), bad.size(), out, error));
 
-    setPngChecksumsChecked(false);
-    const bool decoded = pngDecoder().decode(bad.data(), bad.size(), out, error);
-    setPngChecksumsChecked(true);
+    bool decoded = false;
+    {
+        const test::ScopedSeam<&setPngChecksumsChecked> unchecked(false);
+        decoded = pngDecoder().decode(bad.data(), bad.size(), out, error);
+    }
     ASSERT_TRUE(decoded) << error;
     ASSERT_EQ(out.width, reference.width);
     ASSERT_EQ(out.height, reference.height);

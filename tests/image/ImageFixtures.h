@@ -1,14 +1,15 @@
 #pragma once
 // Helpers of the image tests: the reference pictures that make_fixtures.py
 // writes into tests/image/fixtures (the same formulas on both sides), file
-// reading, and small writers for pictures made inside the tests.
+// reading, and pictures made inside the tests.
 
 #include "image/PageImage.h"
+#include "tests/support/Files.h"
+#include "tests/support/PictureWriters.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,7 @@ inline std::string fixturePath(const std::string& name)
     return std::string(PAGRIN_IMAGE_FIXTURES) + "/" + name;
 }
 
-inline std::vector<uint8_t> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::readBytes;
 
 inline std::vector<uint8_t> readFixture(const std::string& name)
 {
@@ -89,23 +86,8 @@ inline void setPixel(PageImage& p, int x, int y, Rgb c)
 // of any size to the page preparer.
 inline std::vector<uint8_t> bmpOf(const PageImage& p)
 {
-    const uint32_t stride = (uint32_t(p.width) * 3 + 3) / 4 * 4;
-    const uint32_t dataSize = stride * uint32_t(p.height);
-    std::vector<uint8_t> out;
-    auto u16 = [&](uint32_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-    out.push_back('B'), out.push_back('M');
-    u32(54 + dataSize), u32(0), u32(54);
-    u32(40), u32(uint32_t(p.width)), u32(uint32_t(p.height)), u16(1), u16(24), u32(0), u32(dataSize);
-    u32(2835), u32(2835), u32(0), u32(0);
-    for (int y = p.height - 1; y >= 0; --y) {
-        const uint8_t* row = p.row(y);
-        for (int x = 0; x < p.width; ++x)
-            out.push_back(row[3 * x + 2]), out.push_back(row[3 * x + 1]), out.push_back(row[3 * x]);
-        for (uint32_t k = uint32_t(p.width) * 3; k < stride; ++k)
-            out.push_back(0);
-    }
-    return out;
+    return test::encodeBmp(p.width, p.height,
+                           [&p](int y, uint8_t* rgb) { std::memcpy(rgb, p.row(y), size_t(p.width) * 3); });
 }
 
 // A picture where every pixel tells its own column and row apart, so a

@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
-
-#include <jpeglib.h>
 
 namespace pagrin {
 namespace {
@@ -40,29 +37,12 @@ Rgb cmykExpected(int x, int y)
     return {s[0] * s[3] / 255, s[1] * s[3] / 255, s[2] * s[3] / 255};
 }
 
-enum class Kind { Rgb, Grey, Cmyk };
+using Kind = test::JpegColour;
 
 std::vector<uint8_t> makeJpeg(Kind kind, bool progressive)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = jw;
-    cinfo.image_height = jh;
-    cinfo.input_components = kind == Kind::Rgb ? 3 : kind == Kind::Grey ? 1 : 4;
-    cinfo.in_color_space = kind == Kind::Rgb ? JCS_RGB : kind == Kind::Grey ? JCS_GRAYSCALE : JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(jw * 4);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+    const test::JpegSettings settings{.colour = kind, .quality = 95, .progressive = progressive};
+    return test::encodeJpeg(jw, jh, settings, [kind](int y, uint8_t* row) {
         for (int x = 0; x < jw; ++x) {
             const Rgb c = smoothPixel(x, y);
             if (kind == Kind::Rgb) {
@@ -76,14 +56,7 @@ std::vector<uint8_t> makeJpeg(Kind kind, bool progressive)
                     row[4 * x + k] = uint8_t(s[k]);
             }
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> out(mem, mem + size);
-    std::free(mem);
-    return out;
+    });
 }
 
 // Largest difference of any channel from the expected picture.

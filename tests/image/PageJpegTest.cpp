@@ -2,17 +2,14 @@
 
 #include "image/PageJpeg.h"
 #include "tests/image/JpegTestUtil.h"
+#include "tests/support/PictureWriters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace pagrin {
 namespace {
@@ -57,28 +54,9 @@ std::vector<Segment> segmentsOf(const std::vector<uint8_t>& s)
 // defaults: the reference the abbreviated stream must decode the same as.
 std::vector<uint8_t> fullJpeg(const PageImage& page)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = JDIMENSION(page.width);
-    cinfo.image_height = JDIMENSION(page.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(page.row(int32_t(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> out(mem, mem + size);
-    std::free(mem);
-    return out;
+    return test::encodeJpeg(page.width, page.height, test::JpegSettings{}, [&page](int y, uint8_t* rgb) {
+        std::memcpy(rgb, page.row(y), size_t(page.width) * 3);
+    });
 }
 
 // Smooth colour ramps with a few edges: what a JPEG keeps well.

@@ -10,6 +10,9 @@
 namespace pagrin {
 namespace {
 
+// A picture and the settings it is cut and sized with (the usual ones unless
+// named), then the layout expected; the second page's columns only where
+// there are two pages.
 struct LayoutCase {
     const char* what;
     int32_t w, h;
@@ -17,34 +20,64 @@ struct LayoutCase {
     bool autoPaging = true, leftFirst = true, autoSizing = true;
     // expected
     int pages;
-    int32_t firstLeft, firstWidth, secondLeft, secondWidth;
+    int32_t firstLeft, firstWidth;
+    int32_t secondLeft = 0, secondWidth = 0;
     int32_t displayW, displayH;
     bool resample;
 };
 
 const LayoutCase cases[] = {
-    {"portrait scaled down", 800, 1200, 355, 1, 1, 1, 1, 0, 800, 0, 0, 355, 532, true},
-    {"double page cut at 800", 1600, 1200, 355, 1, 1, 1, 2, 0, 800, 801, 799, 355, 532, true},
-    {"small picture kept", 300, 400, 355, 1, 1, 1, 1, 0, 300, 0, 0, 300, 400, false},
-    {"landscape at the bound not cut", 532, 400, 355, 1, 1, 1, 1, 0, 532, 0, 0, 355, 266, true},
-    {"landscape past the bound cut", 533, 400, 355, 1, 1, 1, 2, 0, 266, 267, 266, 266, 400, false},
-    {"odd width drops the middle column", 1001, 700, 355, 1, 1, 1, 2, 0, 500, 501, 500, 355, 497, true},
-    {"even width: right page narrower", 1000, 700, 355, 1, 1, 1, 2, 0, 500, 501, 499, 355, 497, true},
-    {"right page first", 1000, 700, 355, 1, 0, 1, 2, 501, 499, 0, 500, 355, 497, true},
-    {"auto sizing off", 1000, 700, 355, 1, 1, 0, 2, 0, 500, 501, 499, 500, 700, false},
-    {"auto sizing off keeps a portrait whole", 800, 1200, 355, 1, 1, 0, 1, 0, 800, 0, 0, 800, 1200, false},
-    {"auto paging off", 1600, 1200, 355, 0, 1, 1, 1, 0, 1600, 0, 0, 355, 266, true},
-    {"square never cut", 2000, 2000, 355, 1, 1, 1, 1, 0, 2000, 0, 0, 355, 355, true},
-    {"page exactly the limit is resampled", 355, 500, 355, 1, 1, 1, 1, 0, 355, 0, 0, 355, 500, true},
-    {"cut with half at the limit", 710, 500, 355, 1, 1, 1, 2, 0, 355, 356, 354, 355, 500, true},
-    {"page one pixel under the limit", 354, 500, 355, 1, 1, 1, 1, 0, 354, 0, 0, 354, 500, false},
-    {"limit 1024", 3000, 2000, 1024, 1, 1, 1, 2, 0, 1500, 1501, 1499, 1024, 1365, true},
-    {"limit 1<<30 keeps every size", 1600, 1200, 1 << 30, 1, 1, 1, 1, 0, 1600, 0, 0, 1600, 1200, false},
-    {"limit INT32_MAX: bound summed without overflow", 1600, 1200, INT32_MAX, 1, 1, 1, 1, 0, 1600, 0, 0, 1600,
-     1200, false},
-    {"negative limit without auto sizing", 600, 400, -5, 1, 1, 0, 2, 0, 300, 301, 299, 300, 400, false},
-    {"W * h beyond 32 bits", 60000, 50000, 60000, 1, 1, 1, 1, 0, 60000, 0, 0, 60000, 50000, true},
-    {"65500 rows are allowed", 100, 65500, 355, 1, 1, 1, 1, 0, 100, 0, 0, 100, 65500, false},
+    {.what = "portrait scaled down", .w = 800, .h = 1200,
+     .pages = 1, .firstLeft = 0, .firstWidth = 800, .displayW = 355, .displayH = 532, .resample = true},
+    {.what = "double page cut at 800", .w = 1600, .h = 1200,
+     .pages = 2, .firstLeft = 0, .firstWidth = 800, .secondLeft = 801, .secondWidth = 799,
+     .displayW = 355, .displayH = 532, .resample = true},
+    {.what = "small picture kept", .w = 300, .h = 400,
+     .pages = 1, .firstLeft = 0, .firstWidth = 300, .displayW = 300, .displayH = 400, .resample = false},
+    {.what = "landscape at the bound not cut", .w = 532, .h = 400,
+     .pages = 1, .firstLeft = 0, .firstWidth = 532, .displayW = 355, .displayH = 266, .resample = true},
+    {.what = "landscape past the bound cut", .w = 533, .h = 400,
+     .pages = 2, .firstLeft = 0, .firstWidth = 266, .secondLeft = 267, .secondWidth = 266,
+     .displayW = 266, .displayH = 400, .resample = false},
+    {.what = "odd width drops the middle column", .w = 1001, .h = 700,
+     .pages = 2, .firstLeft = 0, .firstWidth = 500, .secondLeft = 501, .secondWidth = 500,
+     .displayW = 355, .displayH = 497, .resample = true},
+    {.what = "even width: right page narrower", .w = 1000, .h = 700,
+     .pages = 2, .firstLeft = 0, .firstWidth = 500, .secondLeft = 501, .secondWidth = 499,
+     .displayW = 355, .displayH = 497, .resample = true},
+    {.what = "right page first", .w = 1000, .h = 700, .leftFirst = false,
+     .pages = 2, .firstLeft = 501, .firstWidth = 499, .secondLeft = 0, .secondWidth = 500,
+     .displayW = 355, .displayH = 497, .resample = true},
+    {.what = "auto sizing off", .w = 1000, .h = 700, .autoSizing = false,
+     .pages = 2, .firstLeft = 0, .firstWidth = 500, .secondLeft = 501, .secondWidth = 499,
+     .displayW = 500, .displayH = 700, .resample = false},
+    {.what = "auto sizing off keeps a portrait whole", .w = 800, .h = 1200, .autoSizing = false,
+     .pages = 1, .firstLeft = 0, .firstWidth = 800, .displayW = 800, .displayH = 1200, .resample = false},
+    {.what = "auto paging off", .w = 1600, .h = 1200, .autoPaging = false,
+     .pages = 1, .firstLeft = 0, .firstWidth = 1600, .displayW = 355, .displayH = 266, .resample = true},
+    {.what = "square never cut", .w = 2000, .h = 2000,
+     .pages = 1, .firstLeft = 0, .firstWidth = 2000, .displayW = 355, .displayH = 355, .resample = true},
+    {.what = "page exactly the limit is resampled", .w = 355, .h = 500,
+     .pages = 1, .firstLeft = 0, .firstWidth = 355, .displayW = 355, .displayH = 500, .resample = true},
+    {.what = "cut with half at the limit", .w = 710, .h = 500,
+     .pages = 2, .firstLeft = 0, .firstWidth = 355, .secondLeft = 356, .secondWidth = 354,
+     .displayW = 355, .displayH = 500, .resample = true},
+    {.what = "page one pixel under the limit", .w = 354, .h = 500,
+     .pages = 1, .firstLeft = 0, .firstWidth = 354, .displayW = 354, .displayH = 500, .resample = false},
+    {.what = "limit 1024", .w = 3000, .h = 2000, .maxWidth = 1024,
+     .pages = 2, .firstLeft = 0, .firstWidth = 1500, .secondLeft = 1501, .secondWidth = 1499,
+     .displayW = 1024, .displayH = 1365, .resample = true},
+    {.what = "limit 1<<30 keeps every size", .w = 1600, .h = 1200, .maxWidth = 1 << 30,
+     .pages = 1, .firstLeft = 0, .firstWidth = 1600, .displayW = 1600, .displayH = 1200, .resample = false},
+    {.what = "limit INT32_MAX: bound summed without overflow", .w = 1600, .h = 1200, .maxWidth = INT32_MAX,
+     .pages = 1, .firstLeft = 0, .firstWidth = 1600, .displayW = 1600, .displayH = 1200, .resample = false},
+    {.what = "negative limit without auto sizing", .w = 600, .h = 400, .maxWidth = -5, .autoSizing = false,
+     .pages = 2, .firstLeft = 0, .firstWidth = 300, .secondLeft = 301, .secondWidth = 299,
+     .displayW = 300, .displayH = 400, .resample = false},
+    {.what = "W * h beyond 32 bits", .w = 60000, .h = 50000, .maxWidth = 60000,
+     .pages = 1, .firstLeft = 0, .firstWidth = 60000, .displayW = 60000, .displayH = 50000, .resample = true},
+    {.what = "65500 rows are allowed", .w = 100, .h = 65500,
+     .pages = 1, .firstLeft = 0, .firstWidth = 100, .displayW = 100, .displayH = 65500, .resample = false},
 };
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
@@ -94,16 +127,16 @@ struct RefusedCase {
 // Settings come from the file unchecked: a page smaller than a pixel or
 // beyond the JPEG limit cannot be made, and the picture gives no page.
 const RefusedCase refused[] = {
-    {"limit 0, portrait", 800, 1200, 0, 1},
-    {"limit 0, landscape", 1600, 1200, 0, 1},
-    {"limit -5", 300, 400, -5, 1},
-    {"limit INT32_MIN", 1600, 1200, INT32_MIN, 1},
-    {"height below one pixel", 2000, 1, 355, 1},
-    {"empty right page under limit 1", 2, 1, 1, 1},
-    {"taller than 65500 unscaled", 100, 70000, 355, 1},
-    {"taller than 65500 after scaling", 1000, 200000, 355, 1},
-    {"wider than 65500 without sizing", 70000, 80000, 355, 0},
-    {"empty picture", 0, 10, 355, 1},
+    {.what = "limit 0, portrait", .w = 800, .h = 1200, .maxWidth = 0, .autoSizing = 1},
+    {.what = "limit 0, landscape", .w = 1600, .h = 1200, .maxWidth = 0, .autoSizing = 1},
+    {.what = "limit -5", .w = 300, .h = 400, .maxWidth = -5, .autoSizing = 1},
+    {.what = "limit INT32_MIN", .w = 1600, .h = 1200, .maxWidth = INT32_MIN, .autoSizing = 1},
+    {.what = "height below one pixel", .w = 2000, .h = 1, .maxWidth = 355, .autoSizing = 1},
+    {.what = "empty right page under limit 1", .w = 2, .h = 1, .maxWidth = 1, .autoSizing = 1},
+    {.what = "taller than 65500 unscaled", .w = 100, .h = 70000, .maxWidth = 355, .autoSizing = 1},
+    {.what = "taller than 65500 after scaling", .w = 1000, .h = 200000, .maxWidth = 355, .autoSizing = 1},
+    {.what = "wider than 65500 without sizing", .w = 70000, .h = 80000, .maxWidth = 355, .autoSizing = 0},
+    {.what = "empty picture", .w = 0, .h = 10, .maxWidth = 355, .autoSizing = 1},
 };
 
 TEST(Layout, PagesThatCannotBeMadeAreRefused)

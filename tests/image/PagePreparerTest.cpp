@@ -5,13 +5,12 @@
 #include "image/PagePreparer.h"
 #include "tests/image/ImageFixtures.h"
 #include "tests/image/JpegTestUtil.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace pagrin {
 namespace {
@@ -35,27 +34,6 @@ bool sameColumns(const PageImage& page, const PageImage& picture, int left)
     }
     return true;
 }
-
-class TempDir {
-public:
-    TempDir()
-    {
-        path_ = std::filesystem::temp_directory_path()
-            / ("pagrin-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const
-    {
-        const std::filesystem::path p = path_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return p.string();
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 TEST(PagePreparer, PortraitPictureIsScaledToTheLimit)
 {
@@ -209,35 +187,35 @@ TEST(PagePreparer, PageTallerThanTheJpegLimitIsRefused)
 
 TEST(PagePreparer, ReadsFilesAndDetectsTheirTrueFormat)
 {
-    TempDir dir;
+    const test::TempFolder dir;
     const std::vector<uint8_t> png = readFixture("png_rgb.png");
     PagePreparer preparer;
     preparer.setKeepPageImages(true);
     const ImageFormat wrong[] = {ImageFormat::Bmp, ImageFormat::Jpeg, ImageFormat::Tga, ImageFormat::Pcx};
     for (ImageFormat f : wrong) {
-        const std::string path = dir.file("really-a-png." + std::to_string(int(f)), png);
+        const std::string path = dir.write("really-a-png." + std::to_string(int(f)), png);
         ASSERT_TRUE(preparer.preparePages(path, f, options())) << preparer.lastError();
         EXPECT_EQ(preparer.page(0).width, fixtureWidth);
         EXPECT_EQ(pixelAt(preparer.page(0), 5, 3).g, rgbPixel(5, 3).g);
     }
-    const std::string utf8 = dir.file("\xed\x95\x9c\xea\xb8\x80 page.png", png);
+    const std::string utf8 = dir.write("\xed\x95\x9c\xea\xb8\x80 page.png", png);
     EXPECT_TRUE(preparer.preparePages(utf8, ImageFormat::Png, options())) << preparer.lastError();
 }
 
 TEST(PagePreparer, UnreadableFilesGiveNoPages)
 {
-    TempDir dir;
+    const test::TempFolder dir;
     PagePreparer preparer;
     preparer.setKeepPageImages(true);
-    EXPECT_FALSE(preparer.preparePages(dir.file("empty.png", {}), ImageFormat::Png, options()));
+    EXPECT_FALSE(preparer.preparePages(dir.write("empty.png", std::vector<uint8_t>{}), ImageFormat::Png, options()));
     EXPECT_FALSE(preparer.lastError().empty());
     EXPECT_FALSE(preparer.preparePages("/nonexistent/pagrin/x.png", ImageFormat::Png, options()));
     EXPECT_FALSE(preparer.lastError().empty());
     const std::vector<uint8_t> png = readFixture("png_rgb.png");
-    EXPECT_FALSE(preparer.preparePages(dir.file("cut.png", {png.begin(), png.begin() + 100}), ImageFormat::Png,
+    EXPECT_FALSE(preparer.preparePages(dir.write("cut.png", {png.begin(), png.begin() + 100}), ImageFormat::Png,
                                        options()));
     EXPECT_EQ(preparer.pageCount(), 0);
-    EXPECT_FALSE(preparer.preparePages(dir.file("huge.gif", readFixture("huge.gif")), ImageFormat::Gif, options()));
+    EXPECT_FALSE(preparer.preparePages(dir.write("huge.gif", readFixture("huge.gif")), ImageFormat::Gif, options()));
 }
 
 // The pages' streams, appended to one buffer, decode with the part

@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <jpeglib.h>
-
 namespace pagrin {
 namespace {
 
@@ -26,42 +24,24 @@ enum class JpegKind { Rgb, Rgb444, Grey, Cmyk };
 // scaling weight shows in the result.
 std::vector<uint8_t> jpegOf(int w, int h, JpegKind kind, bool progressive)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = kind == JpegKind::Grey ? 1 : kind == JpegKind::Cmyk ? 4 : 3;
-    cinfo.in_color_space = kind == JpegKind::Grey ? JCS_GRAYSCALE : kind == JpegKind::Cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (kind == JpegKind::Rgb444)
-        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 4);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+    const test::JpegSettings settings{
+        .colour = kind == JpegKind::Grey   ? test::JpegColour::Grey
+                  : kind == JpegKind::Cmyk ? test::JpegColour::Cmyk
+                                           : test::JpegColour::Rgb,
+        .quality = 90,
+        .progressive = progressive,
+        .fullChroma = kind == JpegKind::Rgb444,
+    };
+    const int channels = test::channelsOf(settings.colour);
+    return test::encodeJpeg(w, h, settings, [w, channels](int y, uint8_t* row) {
         for (int x = 0; x < w; ++x) {
             const int ink = (x / 3 + y / 5) % 17 == 0 ? 0 : 1;
             const int v[4] = {ink * int(128 + 100 * std::sin(x / 31.0)), ink * int(128 + 100 * std::cos(y / 23.0)),
                               (x * 7 + y * 3) % 256, 255 - (x + y) % 90};
-            for (int k = 0; k < cinfo.input_components; ++k)
-                row[size_t(x) * cinfo.input_components + k] = uint8_t(v[k]);
+            for (int k = 0; k < channels; ++k)
+                row[size_t(x) * channels + k] = uint8_t(v[k]);
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> out(mem, mem + size);
-    std::free(mem);
-    return out;
+    });
 }
 
 struct Picture {

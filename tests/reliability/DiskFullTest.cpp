@@ -5,6 +5,7 @@
 // that takes no writes at all (mounted read-only) says so too.
 
 #include "ReliabilitySupport.h"
+#include "tests/support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +259,7 @@ TEST(SettingsOnAFullDisk, FailedSaveLeavesTheOldFileWholeAndSavesAgainOnceThereI
     SmallTmpfs disk(64 * 1024);
     MOUNT_OR_SKIP(disk);
     const QString path = QString::fromStdString(disk.path() + "/Pagrin.ini");
-    setSettingsFilePath(path);
+    const ScopedSeam<&setSettingsFilePath> settingsPath(path);
     const AppState before{{10, 20, 640, 480}, true};
     ExportOptions options;
     options.maxPartSize = 123456;
@@ -288,7 +289,6 @@ TEST(SettingsOnAFullDisk, FailedSaveLeavesTheOldFileWholeAndSavesAgainOnceThereI
     loadSettings(loaded, loadedOptions);
     EXPECT_EQ(loaded.geometry.x, 11);
     EXPECT_EQ(loadedOptions.maxPartSize, 999);
-    setSettingsFilePath(QString());
 }
 
 

@@ -560,22 +560,8 @@ Bytes claimingSize(const std::string& format, uint32_t width, uint32_t height)
         return out;
     }
     if (format == "bmp") {
-        Bytes out = {'B', 'M'};
-        putLe(out, 0, 4);
-        putLe(out, 0, 4);
-        putLe(out, 54, 4);
-        putLe(out, 40, 4);
-        putLe(out, width, 4);
-        putLe(out, height, 4);
-        putLe(out, 1, 2);
-        putLe(out, 24, 2);
-        putLe(out, 0, 4);
-        putLe(out, 0, 4);
-        putLe(out, 2835, 4);
-        putLe(out, 2835, 4);
-        putLe(out, 0, 4);
-        putLe(out, 0, 4);
-        setLe(out, 2, uint32_t(out.size() + 64), 4);
+        // The file size counts the 64 bytes of pixels that follow; no pixel size.
+        Bytes out = bmpHeader(int32_t(width), int32_t(height), 54 + 64, 0);
         append(out, somePixelBytes());
         return out;
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -89,12 +90,13 @@ bool privateMountNamespace(std::string& reason)
 
 SmallTmpfs::SmallTmpfs(size_t bytes)
 {
-    std::string pattern = (fs::temp_directory_path() / "pagrin-tmpfs-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        reason_ = std::string("mkdtemp: ") + std::strerror(errno);
+    try {
+        mountPoint_.emplace("pagrin-tmpfs");
+    } catch (const std::exception& e) {
+        reason_ = e.what();
         return;
     }
-    path_ = pattern;
+    path_ = mountPoint_->path().string();
     std::string namespaceReason;
     if (!privateMountNamespace(namespaceReason)) {
         reason_ = "cannot have a mount namespace of its own (" + namespaceReason + ")";
@@ -110,12 +112,9 @@ SmallTmpfs::SmallTmpfs(size_t bytes)
 
 SmallTmpfs::~SmallTmpfs()
 {
+    // Unmounted first: the mount point is then removed as an empty folder.
     if (mounted_)
         umount2(path_.c_str(), MNT_DETACH);
-    if (!path_.empty()) {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
 }
 
 std::vector<std::string> partFiles(const std::string& partsFolder)

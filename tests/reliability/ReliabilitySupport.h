@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    std::optional<TempFolder> mountPoint_;
     std::string path_;
     std::string reason_;
     bool mounted_ = false;

@@ -1,5 +1,6 @@
 #include "swf/SwfFileSave.h"
 #include "swf/SwfWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,6 @@ namespace {
 
 class SwfFileSave : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pagrin-swf-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     static std::string contents(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -54,7 +43,8 @@ protected:
         return std::vector<uint8_t>(text.begin(), text.end());
     }
 
-    fs::path folder;
+    const test::TempFolder scratch;
+    const fs::path folder = scratch.path();
 };
 
 TEST_F(SwfFileSave, WritesEveryByteAndLeavesNoTemporaryFile)
