@@ -237,13 +237,18 @@ TEST(WorkerPool, HostilePicturesAreRefusedAtTheCapWhileTheProgramStaysSmall)
     ASSERT_LT(std::filesystem::file_size(bomb), 2u << 20);
     const std::string heif = PAGRIN_WORKER_FIXTURES "/heif-oom-1.heic";
     ASSERT_EQ(std::filesystem::file_size(heif), 842u);
+    // Found by the long fuzzing campaign: a grid whose header says 26128 x 8
+    // while its tiles make a picture of 25088 x 24950, which libheif builds
+    // in memory before it compares the two.
+    const std::string grid = PAGRIN_WORKER_FIXTURES "/heif-grid-oom-2.heic";
 
     WorkerPoolOptions options;  // the shipped worker, with the cap lowered
     options.memoryCapMiB = 256;
     WorkerPool pool(options);
     ASSERT_TRUE(resetResidentPeak());
     const double before = residentPeakMiB();
-    for (const auto& [path, format] : {std::pair{heif, ImageFormat::Heif}, std::pair{bomb, ImageFormat::Png}}) {
+    for (const auto& [path, format] : {std::pair{heif, ImageFormat::Heif}, std::pair{grid, ImageFormat::Heif},
+                                       std::pair{bomb, ImageFormat::Png}}) {
         const WorkerPages pages = pool.preparePicture(path, format, ExportOptions{});
         EXPECT_FALSE(pages.usable) << path;
         EXPECT_EQ(pages.reason.kind, SkipKind::OutOfMemory) << path << ": " << pages.reason.detail;
