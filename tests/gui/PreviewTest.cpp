@@ -16,6 +16,7 @@
 #include "app/PreviewPane.h"
 #include "app/ScreenPageView.h"
 #include "export/ClipPipeline.h"
+#include "worker/WorkerPool.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -259,8 +260,9 @@ TEST_F(PreviewTest, APictureTheExportLeavesOutShowsTheExportsReason)
     select(0);
     ASSERT_TRUE(waitForShown(0));
 
-    ClipPreparer preparer;
-    const PreparedClip exported = preparer.prepare(path, int32_t(clips().clipAt(0)->format), options);
+    WorkerPool pool;
+    const ClipPreparer preparer(pool);
+    const PreparedClip exported = preparer.prepareClip(*clips().clipAt(0), options);
     ASSERT_FALSE(exported.usable);
     EXPECT_FALSE(pane().shownPreview()->usable);
     EXPECT_TRUE(pane().messageText().contains(ExportMessages::skipReason(exported.reason)))
