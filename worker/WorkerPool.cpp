@@ -29,7 +29,11 @@ struct WorkerPool::Worker {
     int channel = -1;
     WorkerStatusPage* status = nullptr;
     bool busy = false;
-    std::string affinity;  // the book it read last
+    // As of the worker's last release, guarded by the pool's mutex (the
+    // fields above are its requesting thread's while it is busy): whether
+    // it ran then, and the book it read last.
+    bool running = false;
+    std::string book;
 };
 
 // How one try of a request ended.
@@ -183,6 +187,8 @@ WorkerPool::~WorkerPool()
         bool signalled = false;
         int signal = 0, status = 0;
         end(*worker, signalled, signal, status);
+        worker->running = false;
+        worker->book.clear();
     }
 }
 
@@ -251,7 +257,6 @@ bool WorkerPool::start(Worker& worker, std::error_code& error)
     worker.pid = pid;
     worker.channel = mine;
     worker.status = static_cast<WorkerStatusPage*>(page);
-    worker.affinity.clear();
     return true;
 }
 
@@ -281,7 +286,6 @@ void WorkerPool::end(Worker& worker, bool& signalled, int& signal, int& exitStat
     if (worker.status != nullptr)
         ::munmap(worker.status, workerStatusPageBytes);
     worker.status = nullptr;
-    worker.affinity.clear();
 }
 
 WorkerPool::Worker* WorkerPool::acquire(const std::string& affinity, BookWorker rule, const WorkerStop* stop)
@@ -295,7 +299,7 @@ WorkerPool::Worker* WorkerPool::acquire(const std::string& affinity, BookWorker 
         if (rule == BookWorker::Wait && !affinity.empty()) {
             Worker* own = nullptr;
             for (const std::unique_ptr<Worker>& worker : workers_) {
-                if (worker->pid > 0 && worker->affinity == affinity)
+                if (worker->running && worker->book == affinity)
                     own = worker.get();
             }
             if (own != nullptr) {
@@ -317,11 +321,11 @@ WorkerPool::Worker* WorkerPool::acquire(const std::string& affinity, BookWorker 
             if (worker->busy)
                 continue;
             int r = 2;
-            if (worker->pid > 0) {
-                if (worker->affinity.empty())
+            if (worker->running) {
+                if (worker->book.empty())
                     r = 3;
                 else
-                    r = !affinity.empty() && worker->affinity == affinity ? 4 : 1;
+                    r = !affinity.empty() && worker->book == affinity ? 4 : 1;
             }
             if (r > rank) {
                 rank = r;
@@ -341,8 +345,11 @@ void WorkerPool::release(Worker& worker, const std::string& affinity)
     {
         std::lock_guard lock(mutex_);
         worker.busy = false;
-        if (worker.pid > 0 && !affinity.empty())
-            worker.affinity = affinity;
+        worker.running = worker.pid > 0;
+        if (!worker.running)
+            worker.book.clear();
+        else if (!affinity.empty())
+            worker.book = affinity;
     }
     // Waiters wait for different workers (a book's own, or any).
     freed_.notify_all();
@@ -360,15 +367,22 @@ void WorkerPool::endIdleWorkers(int32_t keep)
     std::lock_guard lock(mutex_);
     int32_t running = 0;
     for (const std::unique_ptr<Worker>& worker : workers_) {
+        // A busy worker's fields are its requesting thread's.
+        if (worker->busy) {
+            ++running;
+            continue;
+        }
         if (worker->pid <= 0)
             continue;
-        if (worker->busy || running < keep) {
+        if (running < keep) {
             ++running;
             continue;
         }
         bool signalled = false;
         int signal = 0, status = 0;
         end(*worker, signalled, signal, status);
+        worker->running = false;
+        worker->book.clear();
     }
 }
 
