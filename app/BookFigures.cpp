@@ -7,6 +7,7 @@
 #include "export/ClipPipeline.h"
 #include "export/PartMovieBuilder.h"
 #include "export/PartRule.h"
+#include "worker/WorkerPool.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -36,17 +37,26 @@ constexpr qint64 progressEveryMs = 250;
 
 } // namespace
 
-BookFigures::BookFigures(QObject* parent)
+BookFigures::BookFigures(std::shared_ptr<WorkerPool> pool, QObject* parent)
     : QObject(parent)
-    , preparer_(std::make_unique<ClipPreparer>())
+    , pool_(std::move(pool))
     , thread_(std::make_unique<LatestJobThread>(QThread::LowestPriority))
 {
 }
 
 BookFigures::~BookFigures()
 {
-    // The thread ends first: its job uses the preparer and posts to this.
+    // The thread ends first, its requests called off: its job uses the
+    // pool and posts to this.
+    stopRequests();
     thread_.reset();
+}
+
+void BookFigures::stopRequests()
+{
+    if (requests_)
+        pool_->stopRequests(*requests_);
+    requests_.reset();
 }
 
 void BookFigures::count(const ClipList& clips, const ExportOptions& options)
@@ -55,6 +65,7 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
     figures_ = BookCount();
     figures_.pictures = clips.count();
     figures_.parts = 1;
+    stopRequests();
     if (figures_.pictures == 0) {
         thread_->cancel();
         emit changed();
@@ -66,7 +77,9 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
     for (int32_t i = 0; i < clips.count(); ++i)
         copies.push_back(*clips.clipAt(i));
 
-    thread_->post([this, copies = std::move(copies), options, epoch = epoch_](const std::atomic<bool>& stop) {
+    requests_ = std::make_shared<WorkerStop>();
+    thread_->post([this, copies = std::move(copies), options, epoch = epoch_,
+                   requests = requests_](const std::atomic<bool>& stop) {
         BookCount figures;
         figures.pictures = int32_t(copies.size());
         figures.parts = 1;
@@ -76,6 +89,18 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
         }
         const std::optional<int32_t> ids = idsForPages();
         PartRule rule(options, figures.pictures, ids.value_or(0));
+        // The clips not counted before, prepared side by side by the
+        // workers but the preview's, and taken in list order.
+        ClipList unknown;
+        for (const Clip& clip : copies) {
+            if (!sizes_.contains(clip.id))
+                unknown.append(std::make_unique<Clip>(clip));
+        }
+        std::optional<ClipPipeline> pipeline;
+        if (unknown.count() > 0)
+            pipeline.emplace(unknown, unknown.count(), options, std::max(1, pool_->options().workers - 1), *pool_,
+                             requests.get());
+        int32_t nextUnknown = 0;
         QElapsedTimer sincePosted;
         sincePosted.start();
         for (int32_t i = 0; i < figures.pictures; ++i) {
@@ -84,7 +109,9 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
             const Clip& clip = copies[size_t(i)];
             auto known = sizes_.find(clip.id);
             if (known == sizes_.end()) {
-                const PreparedClip prepared = prepareClipPages(*preparer_, clip, options);
+                const PreparedClip prepared = pipeline->take(nextUnknown++);
+                if (prepared.stopped)
+                    return;  // a new count, or none, is wanted
                 preparedCount_.fetch_add(1);
                 ClipSizes sizes{prepared.usable, {}};
                 for (const std::vector<uint8_t>& page : prepared.pages)
@@ -122,6 +149,9 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
                 kept.insert(sizes_.extract(found));
         }
         sizes_ = std::move(kept);
+        // Counted: the workers but the preview's need not wait idle.
+        pipeline.reset();
+        pool_->endIdleWorkers(1);
     });
     emit changed();
 }
@@ -134,6 +164,7 @@ bool BookFigures::counting() const
 void BookFigures::stop()
 {
     ++epoch_;
+    stopRequests();
     thread_->cancel();
 }
 

@@ -2,10 +2,13 @@
 // The figures of the book for the status bar: the pictures of the list at
 // once, then its pages, part movies and bytes as an export would make them.
 // Those need every picture prepared, so they are counted in the background
-// at the lowest priority, counted again from the start whenever the list or
-// the options change, and given up when the window closes. The size of each
-// clip's pages is kept by clip, so that a new order, or a clip less, is
-// counted without preparing any picture again.
+// by the decoding workers of the window's pool, all of them but one (which
+// stays free for the preview), counted again from the start whenever the
+// list or the options change, and given up when the window closes: the
+// requests under way are called off then. The size of each clip's pages is
+// kept by clip, so that a new order, or a clip less, is counted without
+// preparing any picture again. Once a count is over, the idle workers but
+// one are let go.
 
 #include "core/ExportOptions.h"
 
@@ -21,8 +24,9 @@
 namespace pagrin {
 
 class ClipList;
-class ClipPreparer;
 class LatestJobThread;
+class WorkerPool;
+class WorkerStop;
 
 struct BookCount {
     int32_t pictures = 0;
@@ -38,7 +42,8 @@ class BookFigures : public QObject {
     Q_OBJECT
 
 public:
-    explicit BookFigures(QObject* parent = nullptr);
+    // The pool's workers prepare the pictures.
+    explicit BookFigures(std::shared_ptr<WorkerPool> pool, QObject* parent = nullptr);
     ~BookFigures() override;
 
     // Counts the book of `clips` with `options` anew; the pictures count at once.
@@ -66,12 +71,15 @@ private:
     };
 
     void receive(const BookCount& figures, uint64_t epoch);
+    // Calls off the requests of the count under way, if any.
+    void stopRequests();
 
     BookCount figures_;
     uint64_t epoch_ = 0;
     std::atomic<int> preparedCount_{0};
-    // The preparer and the sizes are used on the thread alone and outlive it.
-    std::unique_ptr<ClipPreparer> preparer_;
+    // The pool and the sizes are used by the thread's jobs, and outlive it.
+    std::shared_ptr<WorkerPool> pool_;
+    std::shared_ptr<WorkerStop> requests_;  // of the count started last
     std::unordered_map<int32_t, ClipSizes> sizes_;  // by clip id, with sizesOptions_
     ExportOptions sizesOptions_;
     std::unique_ptr<LatestJobThread> thread_;

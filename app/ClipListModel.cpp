@@ -1,5 +1,7 @@
 #include "app/ClipListModel.h"
 
+#include "app/WindowWorkers.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
@@ -30,7 +32,8 @@ ClipListModel::ClipListModel(const AppState& state, const ExportOptions& options
     : QAbstractListModel(parent)
     , state_(state)
     , options_(options)
-    , adder_(clips_, options.maxClipCount, [this] { emit listFull(); })
+    , books_(windowBookReader(options.workerMemoryMiB))
+    , adder_(clips_, options.maxClipCount, [this] { emit listFull(); }, *books_)
 {
     adder_.setSkipSink([this](const std::string& name, const std::string& reason) {
         emit skipped(QString::fromStdString(name + ": " + reason));

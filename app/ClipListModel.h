@@ -16,6 +16,7 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,6 +130,8 @@ private:
     const AppState& state_;
     const ExportOptions& options_;
     ClipList clips_;
+    // The books are read by the window's decoding workers.
+    std::shared_ptr<BookReader> books_;
     ClipAdder adder_;
     int firstAdded_ = -1;  // the first row an add put a clip at, while adding
 };

@@ -1,35 +1,27 @@
 #include "app/ClipPages.h"
 
-#include "image/PageJpeg.h"
-
-#include <QByteArray>
-
 namespace pagrin {
 
-PreparedClip prepareClipPages(ClipPreparer& preparer, const Clip& clip, const ExportOptions& options)
+PreparedClip prepareClipPages(const ClipPreparer& preparer, const Clip& clip, const ExportOptions& options)
 {
     return preparer.prepareClip(clip, options);
 }
 
-QImage decodePageStream(const std::vector<uint8_t>& stream)
+QImage pageImage(const PagePixels& pixels)
 {
-    // The tables stream and the page stream each come with their own start
-    // and end markers; joined without the tables' end and the page's start,
-    // they make the one whole JPEG file that any decoder reads.
-    static const std::vector<uint8_t> tables = jpegTablesStream();
-    const auto isMarker = [](const std::vector<uint8_t>& bytes, size_t at, uint8_t code) {
-        return bytes.size() >= at + 2 && bytes[at] == 0xFF && bytes[at + 1] == code;
-    };
-    if (tables.size() < 4 || !isMarker(tables, tables.size() - 2, 0xD9) || !isMarker(stream, 0, 0xD8))
+    if (pixels.width < 1 || pixels.height < 1
+        || pixels.rgb.size() != size_t(pixels.width) * size_t(pixels.height) * 3)
         return {};
-    QByteArray whole;
-    whole.reserve(qsizetype(tables.size() + stream.size() - 4));
-    whole.append(reinterpret_cast<const char*>(tables.data()), qsizetype(tables.size() - 2));
-    whole.append(reinterpret_cast<const char*>(stream.data()) + 2, qsizetype(stream.size() - 2));
-    QImage image = QImage::fromData(whole, "JPEG");
+    QImage image(pixels.width, pixels.height, QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    return image.convertToFormat(QImage::Format_RGB32);
+    for (int32_t y = 0; y < pixels.height; ++y) {
+        const uint8_t* from = pixels.rgb.data() + size_t(y) * size_t(pixels.width) * 3;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int32_t x = 0; x < pixels.width; ++x)
+            to[x] = qRgb(from[3 * x], from[3 * x + 1], from[3 * x + 2]);
+    }
+    return image;
 }
 
 } // namespace pagrin

@@ -9,6 +9,7 @@
 #include "app/MessageBox.h"
 #include "app/OptionsDialog.h"
 #include "app/PreviewPane.h"
+#include "app/WindowWorkers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -492,7 +493,7 @@ void MainWindow::buildPreview()
     connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindow::updatePreview);
     connect(selection, &QItemSelectionModel::selectionChanged, this, &MainWindow::updatePreview);
 
-    bookFigures_ = new BookFigures(this);
+    bookFigures_ = new BookFigures(windowWorkers(options_.workerMemoryMiB), this);
     bookText_ = new QLabel(this);
     bookText_->setObjectName(QStringLiteral("bookText"));
     statusBar()->addPermanentWidget(bookText_);

@@ -5,6 +5,7 @@
 #include "app/ClipPages.h"
 #include "app/LatestJobThread.h"
 #include "export/ClipPipeline.h"
+#include "worker/WorkerPool.h"
 
 namespace pagrin {
 
@@ -14,17 +15,26 @@ bool samePages(const ExportOptions& a, const ExportOptions& b)
            && a.imageAutoSizing == b.imageAutoSizing && a.imageMaxWidth == b.imageMaxWidth;
 }
 
-PagePreviewer::PagePreviewer(QObject* parent)
+PagePreviewer::PagePreviewer(std::shared_ptr<WorkerPool> pool, QObject* parent)
     : QObject(parent)
-    , preparer_(std::make_unique<ClipPreparer>())
+    , pool_(std::move(pool))
     , thread_(std::make_unique<LatestJobThread>(QThread::LowPriority))
 {
 }
 
 PagePreviewer::~PagePreviewer()
 {
-    // The thread ends first: its job uses the preparer and posts to this.
+    // The thread ends first, its request called off: its job uses the pool
+    // and posts to this.
+    stopRequest();
     thread_.reset();
+}
+
+void PagePreviewer::stopRequest()
+{
+    if (request_)
+        pool_->stopRequests(*request_);
+    request_.reset();
 }
 
 void PagePreviewer::request(const Clip& clip, const ExportOptions& options)
@@ -42,6 +52,7 @@ void PagePreviewer::request(const Clip& clip, const ExportOptions& options)
     wantedId_ = clip.id;
     wantedClip_ = std::make_unique<Clip>(clip);
     if (std::shared_ptr<const PagePreview> cached = findCached(clip.id)) {
+        stopRequest();
         thread_->cancel();
         remember(cached);
         emit ready(cached);
@@ -55,6 +66,7 @@ void PagePreviewer::forget()
     ++ticket_;
     wantedId_ = -1;
     wantedClip_.reset();
+    stopRequest();
     thread_->cancel();
 }
 
@@ -77,21 +89,28 @@ bool PagePreviewer::isCached(int32_t clipId) const
 
 void PagePreviewer::startWork(const Clip& clip)
 {
+    // A picture asked for before is no longer wanted: its request, a
+    // hostile picture's perhaps, does not hold this one up.
+    stopRequest();
+    request_ = std::make_shared<WorkerStop>();
     // Everything the job needs goes with it by value: the list may change
     // and the window move on while it runs.
     thread_->post([this, clip = Clip(clip), options = options_, ticket = ticket_, epoch = optionsEpoch_,
-                   hook = onPrepared_](const std::atomic<bool>& stop) {
+                   hook = onPrepared_, request = request_](const std::atomic<bool>& stop) {
         if (stop.load())
             return;
-        PreparedClip prepared = prepareClipPages(*preparer_, clip, options);
+        const ClipPreparer preparer(*pool_, request.get(), true);
+        PreparedClip prepared = prepareClipPages(preparer, clip, options);
+        if (prepared.stopped)
+            return;  // nothing is known of the picture
         preparedCount_.fetch_add(1);
         auto preview = std::make_shared<PagePreview>();
         preview->clipId = clip.id;
         preview->usable = prepared.usable;
         preview->reason = ExportMessages::skipReason(prepared.reason);
-        for (const std::vector<uint8_t>& stream : prepared.pages) {
-            preview->pages.push_back(decodePageStream(stream));
-            preview->jpegBytes.push_back(qsizetype(stream.size()));
+        for (size_t i = 0; i < prepared.pages.size(); ++i) {
+            preview->pages.push_back(i < prepared.pixels.size() ? pageImage(prepared.pixels[i]) : QImage());
+            preview->jpegBytes.push_back(qsizetype(prepared.pages[i].size()));
             if (preview->pages.back().isNull()) {
                 preview->usable = false;
                 preview->reason = tr("A page of this picture cannot be decoded again.");

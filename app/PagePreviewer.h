@@ -1,7 +1,8 @@
 #pragma once
 // The pages of the selected picture for the preview, made off the window's
-// thread by the export's own preparation and decoded from the very JPEG
-// streams the book will hold. Only the latest picture asked for is shown:
+// thread by the export's own preparation in a decoding worker, and decoded
+// there from the very JPEG streams the book will hold. A request under way
+// for a picture no longer asked for is called off. Only the latest picture asked for is shown:
 // a result for one asked for before is kept in the cache but not handed on.
 // The last few pictures are cached; a change of options empties the cache.
 
@@ -21,8 +22,9 @@
 
 namespace pagrin {
 
-class ClipPreparer;
 class LatestJobThread;
+class WorkerPool;
+class WorkerStop;
 
 // One picture's pages, ready to be drawn.
 struct PagePreview {
@@ -39,7 +41,8 @@ class PagePreviewer : public QObject {
 public:
     static constexpr int cachedPictures = 8;
 
-    explicit PagePreviewer(QObject* parent = nullptr);
+    // The pool's workers make the pages.
+    explicit PagePreviewer(std::shared_ptr<WorkerPool> pool, QObject* parent = nullptr);
     ~PagePreviewer() override;
 
     // Asks for the clip's pages with `options`; ready() follows, at once when
@@ -83,8 +86,12 @@ private:
     std::atomic<int> preparedCount_{0};
     std::function<void(int32_t)> onPrepared_;
 
-    // The preparer is used on the thread alone and outlives it.
-    std::unique_ptr<ClipPreparer> preparer_;
+    // Calls off the request under way, if any.
+    void stopRequest();
+
+    // The pool outlives the thread, whose jobs use it.
+    std::shared_ptr<WorkerPool> pool_;
+    std::shared_ptr<WorkerStop> request_;  // of the request asked for last
     std::unique_ptr<LatestJobThread> thread_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/PreviewPane.h"
 
 #include "app/ScreenPageView.h"
+#include "app/WindowWorkers.h"
 #include "core/Clip.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ namespace pagrin {
 PreviewPane::PreviewPane(const ExportOptions& options, QWidget* parent)
     : QWidget(parent)
     , options_(options)
-    , previewer_(new PagePreviewer(this))
+    , previewer_(new PagePreviewer(windowWorkers(options.workerMemoryMiB), this))
     , scroll_(new QScrollArea(this))
     , content_(new QWidget)
     , pagesLayout_(new QVBoxLayout(content_))

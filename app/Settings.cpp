@@ -261,6 +261,10 @@ void loadSettings(AppState& state, ExportOptions& options)
     options.maxClipCount = readInt(settings, optionsKey("maxClipCount"), optionDefaults.maxClipCount);
     options.naturalSort = readSwitch(settings, optionsKey("naturalSort"), optionDefaults.naturalSort,
                                      SwitchRule::nonZero);
+    // Changed only by editing the file, and never written back; a cap that
+    // could not be set gives the default.
+    const int32_t workerMemory = readInt(settings, optionsKey("workerMemoryMiB"), optionDefaults.workerMemoryMiB);
+    options.workerMemoryMiB = isAllowedWorkerMemory(workerMemory) ? workerMemory : optionDefaults.workerMemoryMiB;
 }
 
 bool saveOptions(const ExportOptions& options)

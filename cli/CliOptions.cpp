@@ -37,6 +37,7 @@ enum OptionId : int {
     optNoSort,
     optNaturalSort,
     optEach,
+    optWorkerMemory,
     optVersion,
 };
 
@@ -61,6 +62,7 @@ constexpr option longOptions[] = {
     {"no-sort", no_argument, nullptr, optNoSort},
     {"natural-sort", no_argument, nullptr, optNaturalSort},
     {"each", no_argument, nullptr, optEach},
+    {"worker-memory", required_argument, nullptr, optWorkerMemory},
     {"quiet", no_argument, nullptr, optQuiet},
     {"help", optional_argument, nullptr, optHelp},
     {"version", optional_argument, nullptr, optVersion},
@@ -125,7 +127,12 @@ const char* cliUsage()
            "                      and OUTDIR/NAME_files/, one after another\n"
            "  --parts-url URL     where the player finds the parts folder\n"
            "                      (default file://Clix Comics/BOOK_files/)\n"
-           "  --jobs N            worker threads (default: one per core)\n"
+           "  --jobs N            pictures read at once, each by a decoding worker of\n"
+           "                      its own (default: one per core)\n"
+           "  --worker-memory MIB\n"
+           "                      memory each decoding worker may take, at least 64\n"
+           "                      (default 1024); a picture that needs more, or more\n"
+           "                      than 60 seconds, is skipped\n"
            "  -q, --quiet         print only errors\n"
            "  -h, --help          show this help\n"
            "  --version           show the version\n"
@@ -224,6 +231,13 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             out.jobs = jobs;
             break;
         }
+        case optWorkerMemory:
+            static_assert(!isAllowedWorkerMemory(int64_t(std::numeric_limits<int32_t>::max()) + 1),
+                          "the message tells only the least cap");
+            if (!takeInt(name, out.options.workerMemoryMiB, leastWorkerMemoryMiB,
+                         [](int32_t mib) { return isAllowedWorkerMemory(mib); }))
+                return false;
+            break;
         case optPartsUrl:
             out.partsUrl = optarg;
             if (out.partsUrl.empty()) {

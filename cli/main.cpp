@@ -4,8 +4,11 @@
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
 #include "core/ClipList.h"
+#include "export/ClipPipeline.h"
 #include "export/ExportJob.h"
 #include "export/Folders.h"
+#include "worker/WorkerBookReader.h"
+#include "worker/WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <sys/stat.h>
@@ -57,6 +61,20 @@ void catchInterrupts()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The decoding workers of the whole run: every book of --each is read by
+// the same ones. One a thread; each reading any picture or book for this
+// process, which reads none itself.
+pagrin::WorkerPool& workers(const pagrin::CliOptions& cli)
+{
+    static pagrin::WorkerPool pool([&] {
+        pagrin::WorkerPoolOptions options;
+        options.workers = pagrin::ClipPipeline::threadsFor(cli.jobs, std::numeric_limits<int32_t>::max());
+        options.memoryCapMiB = uint64_t(cli.options.workerMemoryMiB);
+        return options;
+    }());
+    return pool;
+}
+
 // One book from `inputs`, written to `output`; the exit status.
 int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& inputs, const std::string& output)
 {
@@ -84,13 +102,15 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     // depth first, the list-full message once.
     ClipList clips;
     bool listFull = false;
+    WorkerPool& pool = workers(cli);
+    WorkerBookReader books(pool);
     // The adder's own message is the window's; the command line says it in
     // its own words.
     ClipAdder adder(clips, cli.options.maxClipCount, [&] {
         listFull = true;
         std::fprintf(stderr, "pagrin-cli: the list is full: only the first %d pictures are taken (--max-clips)\n",
                      cli.options.maxClipCount);
-    });
+    }, books);
     // What a book holds that cannot be taken is told at once, in the form
     // of the summary's skipped lines.
     int32_t skippedWhileAdding = 0;
@@ -107,7 +127,7 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
                          std::error_code(errno, std::system_category()).message().c_str());
             continue;
         }
-        if (!S_ISDIR(status.st_mode) && !ClipAdder::isBookPath(input) && !ClipAdder::isUnnamedBook(input)
+        if (!S_ISDIR(status.st_mode) && !ClipAdder::isBookPath(input) && !adder.isUnnamedBook(input)
             && !Clip(input).isValid()) {
             // Named on purpose, so worth a word, unlike the other files a
             // folder holds.
@@ -131,6 +151,7 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     job.options = cli.options;
     job.partFolderUrl = cli.partsUrl;
     job.workerThreads = cli.jobs;
+    job.pool = &pool;
 
     const bool terminal = isatty(STDERR_FILENO) != 0;
     ConsoleReport report(job, stderr, terminal, cli.quiet);

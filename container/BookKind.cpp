@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <string_view>
 
@@ -34,18 +35,26 @@ BookKind bookKindOfFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return BookKind::None;
+    const BookKind kind = bookKindOfDescriptor(fd);
+    ::close(fd);
+    return kind;
+}
+
+BookKind bookKindOfDescriptor(int fd)
+{
     struct stat info {};
     std::array<char, bookKindBytes> start{};
     size_t have = 0;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         while (have < start.size()) {
-            const ssize_t got = ::read(fd, start.data() + have, start.size() - have);
+            const ssize_t got = ::pread(fd, start.data() + have, start.size() - have, off_t(have));
+            if (got < 0 && errno == EINTR)
+                continue;
             if (got <= 0)
                 break;
             have += size_t(got);
         }
     }
-    ::close(fd);
     const std::string_view bytes(start.data(), have);
 
     for (const std::string_view magic : archiveStarts) {

@@ -2,6 +2,7 @@
 // What kind of book a file is by its first bytes, whatever its name says: a
 // PDF saved as "book", a comic archive without its extension.
 
+#include <cstddef>
 #include <string>
 
 namespace pagrin {
@@ -16,6 +17,9 @@ enum class BookKind {
 // (UTF-8); anything else (a folder, a FIFO, a device) is no book and is not
 // read at all.
 BookKind bookKindOfFile(const std::string& path);
+// The same for a file open for reading at `fd`, read from its start with
+// pread (the descriptor's offset stays); the caller keeps the descriptor.
+BookKind bookKindOfDescriptor(int fd);
 
 // A PDF's "%PDF-" may follow other bytes; readers look for it this far in.
 inline constexpr size_t bookKindBytes = 1024;

@@ -2,6 +2,9 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -35,9 +38,9 @@ bool isPage(TIFF* tif)
     return (kind & (FILETYPE_REDUCEDIMAGE | FILETYPE_MASK)) == 0;
 }
 
-} // namespace
-
-TiffPages listTiffPages(const std::string& path, int32_t maxPages)
+// Lists the pages of the TIFF that `open` opens with the options given.
+template <typename Open>
+TiffPages listWith(Open open, int32_t maxPages)
 {
     TiffPages pages;
     std::string libraryError;
@@ -48,9 +51,7 @@ TiffPages listTiffPages(const std::string& path, int32_t maxPages)
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepFirstError, &libraryError);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
-    // "m": read through the file, not a mapping of it, so a file cut short
-    // while it is listed cannot fault.
-    TIFF* tif = TIFFOpenExt(path.c_str(), "rm", options);
+    TIFF* tif = open(options);
     if (tif == nullptr) {
         pages.error = libraryError.empty() ? "not a TIFF file" : libraryError;
         TIFFOpenOptionsFree(options);
@@ -79,6 +80,37 @@ TiffPages listTiffPages(const std::string& path, int32_t maxPages)
     }
     TIFFClose(tif);
     TIFFOpenOptionsFree(options);
+    return pages;
+}
+
+} // namespace
+
+TiffPages listTiffPages(const std::string& path, int32_t maxPages)
+{
+    // "m": read through the file, not a mapping of it, so a file cut short
+    // while it is listed cannot fault.
+    return listWith([&](TIFFOpenOptions* options) { return TIFFOpenExt(path.c_str(), "rm", options); }, maxPages);
+}
+
+TiffPages listTiffPagesOfDescriptor(int fd, int32_t maxPages)
+{
+    // libtiff closes the descriptor it reads with: it reads a copy, from
+    // the start of the file.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        TiffPages pages;
+        pages.error = "the TIFF cannot be read";
+        return pages;
+    }
+    ::lseek(copy, 0, SEEK_SET);
+    TiffPages pages = listWith(
+        [&](TIFFOpenOptions* options) {
+            TIFF* tif = TIFFFdOpenExt(copy, "tiff", "rm", options);
+            if (tif == nullptr)
+                ::close(copy);
+            return tif;
+        },
+        maxPages);
     return pages;
 }
 

@@ -22,5 +22,8 @@ struct TiffPages {
 
 // Lists the pages of the TIFF at `path` (UTF-8), at most `maxPages` of them.
 TiffPages listTiffPages(const std::string& path, int32_t maxPages);
+// The same for a TIFF open for reading at `fd`, read from its start; the
+// caller keeps the descriptor (the listing reads through a copy of it).
+TiffPages listTiffPagesOfDescriptor(int fd, int32_t maxPages);
 
 } // namespace pagrin

@@ -1,9 +1,6 @@
 #include "core/ClipList.h"
 
 #include "container/ArchiveReader.h"
-#include "container/BookKind.h"
-#include "container/PdfReader.h"
-#include "container/TiffPages.h"
 #include "core/FsPath.h"
 
 #include <algorithm>
@@ -331,15 +328,6 @@ private:
     std::vector<Frame> path_;
 };
 
-// An entry is a picture by the same rule as a file: a picture extension
-// after a name that is not empty.
-bool isPictureName(std::string_view fileName)
-{
-    const size_t dot = fileName.rfind('.');
-    return dot != std::string_view::npos && dot > 0
-           && imageFormatForExtension(std::string(fileName.substr(dot))) != ImageFormat::None;
-}
-
 bool isRegularFile(const std::string& path)
 {
     std::error_code ec;
@@ -350,8 +338,9 @@ bool isRegularFile(const std::string& path)
 
 // ---------------------------------------------------------------- ClipAdder
 
-ClipAdder::ClipAdder(ClipList& list, const int32_t& maxClipCount, ListFullSink onListFull)
+ClipAdder::ClipAdder(ClipList& list, const int32_t& maxClipCount, ListFullSink onListFull, BookReader& books)
     : list_(list)
+    , books_(books)
     , maxClipCount_(maxClipCount)
     , onListFull_(std::move(onListFull))
 {
@@ -385,7 +374,8 @@ bool ClipAdder::isBookPath(const std::string& path)
 
 bool ClipAdder::isUnnamedBook(const std::string& path)
 {
-    return !isBookPath(path) && !isPictureName(finalPathComponent(path)) && bookKindOfFile(path) != BookKind::None;
+    return !isBookPath(path) && !isPictureFileName(finalPathComponent(path))
+           && books_.bookKindOfFile(path) != BookKind::None;
 }
 
 void ClipAdder::setNumberOrder(NumberOrder numbers)
@@ -453,7 +443,7 @@ bool ClipAdder::addArchive(const std::string& path, const FolderPlace& place, in
     // One picture more than there is room for lets the list-full message
     // come as it does for a folder, without listing the rest.
     const int64_t room = std::max<int64_t>(0, int64_t(maxClipCount_) - list_.count());
-    ArchiveListing listing = listArchive(path, isPictureName, room + 1);
+    ArchiveListing listing = books_.listArchive(path, room + 1);
     if (!listing.opened) {
         reportSkipped(bookName, listing.damage.empty() ? "not an archive that can be read" : listing.damage);
         return true;
@@ -484,13 +474,12 @@ bool ClipAdder::addArchive(const std::string& path, const FolderPlace& place, in
 bool ClipAdder::addPdf(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added)
 {
     const std::string bookName = bookShownName(path, place);
-    std::string error;
-    const std::unique_ptr<PdfDocument> document = PdfDocument::open(path, error);
-    if (!document) {
-        reportSkipped(bookName, error);
+    const PdfPageCount count = books_.countPdfPages(path);
+    if (!count.opened) {
+        reportSkipped(bookName, count.error);
         return true;
     }
-    const int32_t pages = document->pageCount();
+    const int32_t pages = count.pages;
     if (pages == 0)
         reportSkipped(bookName, "the PDF has no pages");
     for (int32_t page = 1; page <= pages; ++page) {
@@ -508,7 +497,7 @@ bool ClipAdder::addBook(const std::string& path, const FolderPlace& place, int32
         return true;
     // What the file holds decides over its name (a PDF saved as .cbz); a
     // file of neither kind is told as what its name says it is.
-    const BookKind kind = bookKindOfFile(path);
+    const BookKind kind = books_.bookKindOfFile(path);
     if (kind == BookKind::Pdf || (kind == BookKind::None && hasPdfExtension(finalPathComponent(path))))
         return addPdf(path, place, insertPos, added);
     return addArchive(path, place, insertPos, added);
@@ -523,7 +512,7 @@ bool ClipAdder::addPicture(const std::string& path, const FolderPlace& place, in
         // A TIFF of several pages is a book of them; one of a single page
         // (thumbnails aside) stays a picture.
         const int64_t room = std::max<int64_t>(0, int64_t(maxClipCount_) - list_.count());
-        const TiffPages pages = listTiffPages(path, int32_t(std::min<int64_t>(room + 1, maxTiffDirectories)));
+        const TiffPages pages = books_.listTiffPages(path, int32_t(std::min<int64_t>(room + 1, maxTiffDirectories)));
         if (pages.directories.size() > 1) {
             const std::string bookName = bookShownName(path, place);
             for (size_t i = 0; i < pages.directories.size(); ++i) {

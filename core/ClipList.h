@@ -2,6 +2,7 @@
 // The ordered list of clips, and the rules by which files and folders join it.
 // Free of any toolkit: both front ends drive it.
 
+#include "core/BookReader.h"
 #include "core/Clip.h"
 #include "core/ClipCollator.h"
 
@@ -50,7 +51,8 @@ private:
 
 // How files and folders are added, with the list-full latch that drops keep.
 // The adder shows nothing itself: a full list is told to `onListFull`, and
-// the front end says it in its own words.
+// the front end says it in its own words. It looks at folders and at the
+// names and kinds of files, and leaves the reading of books to `books`.
 class ClipAdder {
 public:
     using ListFullSink = std::function<void()>;
@@ -59,7 +61,8 @@ public:
     // "Vol 1.cbz") and why.
     using SkipSink = std::function<void(const std::string& name, const std::string& reason)>;
 
-    ClipAdder(ClipList& list, const int32_t& maxClipCount, ListFullSink onListFull);
+    // `books` outlives the adder.
+    ClipAdder(ClipList& list, const int32_t& maxClipCount, ListFullSink onListFull, BookReader& books);
 
     // The import command: each path in turn, appended (a book with all its
     // pictures); stops with the message at the first path or picture met
@@ -86,7 +89,7 @@ public:
     // A file whose name says neither picture nor book but whose first bytes
     // are a comic archive's or a PDF's. Files handed in one by one are
     // looked at so; the other files a folder holds are not.
-    static bool isUnnamedBook(const std::string& path);
+    bool isUnnamedBook(const std::string& path);
 
     void setSkipSink(SkipSink sink) { onSkipped_ = std::move(sink); }
 
@@ -157,6 +160,7 @@ private:
     bool addPdf(const std::string& path, const FolderPlace& place, int32_t& insertPos, bool& added);
 
     ClipList& list_;
+    BookReader& books_;
     const int32_t& maxClipCount_;
     ListFullSink onListFull_;
     SkipSink onSkipped_;

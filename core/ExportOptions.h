@@ -18,7 +18,21 @@ struct ExportOptions {
     int32_t maxPartSize = 1000000;   // JPEG bytes after which a part movie is closed
     int32_t maxClipCount = 5000;     // most clips the list holds; never written back
     bool naturalSort = false;        // the name sort compares runs of digits by value (page2 before page10)
+    int32_t workerMemoryMiB = 1024;  // each decoding worker's memory cap (see isAllowedWorkerMemory)
 };
+
+// The memory cap of each decoding worker, the process that reads the
+// pictures and books: by default 1024 MiB, far more than a scanned page
+// needs, and at least 64 MiB, below which the libraries' own start and a
+// page of a common scan no longer fit. A picture that needs more is
+// skipped, and the export goes on.
+inline constexpr int32_t defaultWorkerMemoryMiB = 1024;
+inline constexpr int32_t leastWorkerMemoryMiB = 64;
+
+constexpr bool isAllowedWorkerMemory(int64_t mib)
+{
+    return mib >= leastWorkerMemoryMiB && mib <= std::numeric_limits<int32_t>::max();
+}
 
 // The page widths (imageMaxWidth) that may be chosen. Where they are chosen
 // decides the range: the options dialog takes 320 (the player's screen) to

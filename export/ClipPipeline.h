@@ -1,10 +1,13 @@
 #pragma once
-// Prepares the clips of an export - decode, cut, scale, JPEG-encode - on a
-// pool of threads, and hands them out strictly in list order, so the movies
-// come out the same whatever the number of threads.
+// Prepares the clips of an export - decode, cut, scale, JPEG-encode - in the
+// decoding workers, asked by a pool of threads, and hands them out strictly
+// in list order, so the movies come out the same whatever the number of
+// threads.
 
 #include "core/ExportOptions.h"
 #include "core/SkipReason.h"
+#include "image/PageJpeg.h"
+#include "worker/WorkerPool.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -17,58 +20,66 @@
 
 namespace pagrin {
 
-class ArchiveEntries;
+class ArchiveTurns;
 class Clip;
 class ClipList;
-class PagePreparer;
-class PdfPageRenderer;
+class WorkerPool;
+class WorkerStop;
+struct PagePixels;
+struct WorkerPages;
 
 // One clip made ready for a part movie.
 struct PreparedClip {
     bool usable = false;                         // false: the clip is skipped
+    bool stopped = false;                        // called off before it was made: nothing is known of it
     SkipReason reason;                           // why not
     int32_t displayWidth = 0;                    // page rectangle, pixels
     int32_t displayHeight = 0;
     std::vector<std::vector<uint8_t>> pages;     // abbreviated JPEG streams, in showing order
+    // When asked for: each page as the player decodes it, empty where it
+    // cannot be decoded.
+    std::vector<PagePixels> pixels;
 };
 
-// Prepares one clip with objects that are reused from clip to clip. One per
-// thread.
+// Asks the pool for the pages of one clip at a time. Any number of threads
+// may use one preparer.
 class ClipPreparer {
 public:
-    ClipPreparer();
-    ~ClipPreparer();
-    PreparedClip prepare(const std::string& path, int32_t format, const ExportOptions& options);
+    // The pool (and `stop`, when given) outlive the preparer; requests
+    // asked while `stop` is stopped come back stopped. With `pagePixels`
+    // the pages come decoded too.
+    explicit ClipPreparer(WorkerPool& pool, const WorkerStop* stop = nullptr, bool pagePixels = false);
+
     // Any clip: a file, the entry of an archive (read at `place` in the
-    // archives' line) or a page of a PDF. A picture that needs more memory
-    // than there is comes back skipped as out of memory.
-    PreparedClip prepareClip(const Clip& clip, const ExportOptions& options, ArchiveEntries& archives,
-                             uint64_t place);
-    // Any clip on its own, outside a pipeline (the window's preview and
-    // figures): a clip of an archive is read through this preparer's own
-    // reader, which goes on forward from the entry it read last.
-    PreparedClip prepareClip(const Clip& clip, const ExportOptions& options);
+    // archives' line) or a page of a PDF or TIFF.
+    PreparedClip prepareClip(const Clip& clip, const ExportOptions& options, ArchiveTurns& archives,
+                             uint64_t place) const;
+    // Any clip on its own, outside a pipeline (the window's preview): a
+    // clip of an archive goes to the worker that read the archive last,
+    // which goes on forward from the entry it read.
+    PreparedClip prepareClip(const Clip& clip, const ExportOptions& options) const;
 
 private:
-    PreparedClip prepareFromBook(const Clip& clip, const ExportOptions& options, ArchiveEntries& archives,
-                                 uint64_t place);
-    PreparedClip collect();
+    WorkerPages prepareFile(const Clip& clip, const ExportOptions& options) const;
 
-    std::unique_ptr<PagePreparer> pages_;
-    std::unique_ptr<PdfPageRenderer> pdf_;
-    std::vector<uint8_t> entry_;
-    std::unique_ptr<ArchiveEntries> ownArchives_;
+    WorkerPool& pool_;
+    WorkerCall call_;
 };
 
 class ClipPipeline {
 public:
-    // threads < 1 means one per core. With one thread the clips are prepared
-    // on the caller's thread, in take().
-    ClipPipeline(const ClipList& clips, int32_t clipCount, const ExportOptions& options,
-                 int32_t threads);
+    // threads < 1 means one per core; never more threads than clips. With
+    // one thread the clips are prepared on the caller's thread, in take().
+    // The pool should have a worker for each thread; it and `stop` outlive
+    // the pipeline.
+    ClipPipeline(const ClipList& clips, int32_t clipCount, const ExportOptions& options, int32_t threads,
+                 WorkerPool& pool, const WorkerStop* stop = nullptr);
     ~ClipPipeline();
     ClipPipeline(const ClipPipeline&) = delete;
     ClipPipeline& operator=(const ClipPipeline&) = delete;
+
+    // The threads a pipeline of `clipCount` clips asked for `threads` has.
+    static int32_t threadsFor(int32_t threads, int32_t clipCount);
 
     // The clip at `index`; calls must come in order 0, 1, 2, ... Blocks until
     // that clip is ready.
@@ -80,11 +91,11 @@ public:
     int32_t threadCount() const { return threadCount_; }
 
 private:
-    void work(ClipPreparer& preparer);
+    void work();
     // Called where the clip at `index` is claimed, in list order: its place
     // in the archives' line, for a clip of an archive.
     uint64_t claimPlace(int32_t index);
-    PreparedClip prepareAt(ClipPreparer& preparer, int32_t index, uint64_t place);
+    PreparedClip prepareAt(int32_t index, uint64_t place);
 
     const ClipList& clips_;
     const int32_t clipCount_;
@@ -99,9 +110,8 @@ private:
     bool stopping_ = false;
     std::vector<std::optional<PreparedClip>> ready_;  // ring of window_ slots
 
-    std::unique_ptr<ArchiveEntries> archives_;
-    std::unique_ptr<ClipPreparer> inlinePreparer_;
-    std::vector<std::unique_ptr<ClipPreparer>> preparers_;
+    ClipPreparer preparer_;
+    std::unique_ptr<ArchiveTurns> archives_;
     std::vector<std::thread> threads_;
 };
 

@@ -17,6 +17,7 @@
 namespace pagrin {
 
 class ClipList;
+class WorkerPool;
 
 // Called on the worker thread. Implementations hand the calls on to their own
 // thread as they need (the desktop dialog posts queued calls).
@@ -52,6 +53,10 @@ struct ExportJob {
     ExportOptions options;                // the settings in force for this export
     std::string partFolderUrl;            // empty: "file://Clix Comics/<baseName>_files/"
     int32_t workerThreads = 0;            // threads preparing pages; 0: one per core
+    // The decoding workers that read the pictures, with a worker for each
+    // thread; null: the export starts a pool of its own for its threads,
+    // each worker capped at options.workerMemoryMiB, and ends it after.
+    WorkerPool* pool = nullptr;
 };
 
 // The URL the index movie uses to find the parts: `job.partFolderUrl`, or

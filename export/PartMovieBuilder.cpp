@@ -4,6 +4,7 @@
 #include "export/ExportJob.h"
 #include "export/Folders.h"
 #include "export/PartRule.h"
+#include "worker/WorkerPool.h"
 #include "swf/SwfBitmap.h"
 #include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
@@ -147,7 +148,16 @@ ExportResult buildPartMovies(ExportJob& job)
 
     const int32_t clipCount = job.clipCount;
     PartRule rule(job.options, clipCount, part->idsForPages());
-    ClipPipeline pipeline(*job.clips, clipCount, job.options, job.workerThreads);
+    std::unique_ptr<WorkerPool> ownPool;
+    WorkerPool* pool = job.pool;
+    if (pool == nullptr) {
+        WorkerPoolOptions workers;
+        workers.workers = ClipPipeline::threadsFor(job.workerThreads, clipCount);
+        workers.memoryCapMiB = uint64_t(job.options.workerMemoryMiB);
+        ownPool = std::make_unique<WorkerPool>(std::move(workers));
+        pool = ownPool.get();
+    }
+    ClipPipeline pipeline(*job.clips, clipCount, job.options, job.workerThreads, *pool);
     for (int32_t i = 0; i < clipCount; ++i) {
         const Clip* clip = job.clips->clipAt(i);
         PreparedClip prepared = pipeline.take(i);

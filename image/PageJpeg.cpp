@@ -272,4 +272,83 @@ bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std
     return writer.finish(error);
 }
 
+namespace {
+
+// Plain C data only: the jump back from errorExit skips no destructor.
+bool decompressPage(jpeg_decompress_struct* info, ErrorManager* err, const std::vector<uint8_t>& tables,
+                    const std::vector<uint8_t>& stream, PagePixels* out, int32_t maxSide)
+{
+    if (setjmp(err->jump))
+        return false;
+    // The tables-only stream first, as a player reads a part's JPEGTables.
+    jpeg_mem_src(info, tables.data(), static_cast<unsigned long>(tables.size()));
+    jpeg_read_header(info, FALSE);
+    jpeg_mem_src(info, stream.data(), static_cast<unsigned long>(stream.size()));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    info->out_color_space = JCS_RGB;
+    jpeg_start_decompress(info);
+    if (info->output_components != 3 || info->output_width > JDIMENSION(maxSide)
+        || info->output_height > JDIMENSION(maxSide))
+        return false;
+    out->width = int32_t(info->output_width);
+    out->height = int32_t(info->output_height);
+    const size_t rowBytes = size_t(out->width) * 3;
+    if (out->rgb.size() < rowBytes * size_t(out->height))
+        return false;
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW row = out->rgb.data() + size_t(info->output_scanline) * rowBytes;
+        jpeg_read_scanlines(info, &row, 1);
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+// The size the stream says, read without decoding it.
+bool pageSize(jpeg_decompress_struct* info, ErrorManager* err, const std::vector<uint8_t>& tables,
+              const std::vector<uint8_t>& stream, int32_t* width, int32_t* height)
+{
+    if (setjmp(err->jump))
+        return false;
+    jpeg_mem_src(info, tables.data(), static_cast<unsigned long>(tables.size()));
+    jpeg_read_header(info, FALSE);
+    jpeg_mem_src(info, stream.data(), static_cast<unsigned long>(stream.size()));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    *width = int32_t(info->image_width);
+    *height = int32_t(info->image_height);
+    jpeg_abort_decompress(info);
+    return true;
+}
+
+} // namespace
+
+bool decodeAbbreviatedJpeg(const std::vector<uint8_t>& stream, PagePixels& out, int32_t maxSide)
+{
+    static const std::vector<uint8_t> tables = jpegTablesStream();
+    out = PagePixels{};
+    jpeg_decompress_struct info{};
+    ErrorManager err{};
+    info.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = errorExit;
+    err.pub.output_message = silentMessage;
+    jpeg_create_decompress(&info);
+    int32_t width = 0, height = 0;
+    bool ok = pageSize(&info, &err, tables, stream, &width, &height) && width >= 1 && height >= 1
+              && width <= maxSide && height <= maxSide;
+    if (ok) {
+        try {
+            out.rgb.resize(size_t(width) * size_t(height) * 3);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    ok = ok && decompressPage(&info, &err, tables, stream, &out, maxSide) && out.width == width
+         && out.height == height;
+    jpeg_destroy_decompress(&info);
+    if (!ok)
+        out = PagePixels{};
+    return ok;
+}
+
 } // namespace pagrin

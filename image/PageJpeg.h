@@ -25,6 +25,18 @@ std::vector<uint8_t> jpegTablesStream();
 // the library's message and out keeps whatever had been written.
 bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error);
 
+// A page's pixels, red, green, blue, rows top first without padding.
+struct PagePixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Decodes an abbreviated page stream as the player does: after the tables
+// of jpegTablesStream(), at libjpeg's default settings. False when the
+// stream cannot be decoded whole, or a side exceeds `maxSide`.
+bool decodeAbbreviatedJpeg(const std::vector<uint8_t>& stream, PagePixels& out, int32_t maxSide);
+
 // The same encoding fed a row at a time, top row first, so that a page is
 // never held whole: start(), height() calls of writeRow(), finish(). Each
 // returns false when the library reports an error (*error, if given, then

@@ -1,7 +1,10 @@
 #pragma once
-// The size a PDF page is rendered at for the movie's pages.
+// The size a PDF page is rendered at for the movie's pages, and the rows of
+// a rendered page for the page preparer.
 
+#include "container/PdfReader.h"
 #include "core/ExportOptions.h"
+#include "image/RowSource.h"
 
 #include <cstdint>
 
@@ -18,7 +21,7 @@ inline constexpr int64_t maxRenderedPdfPixels = int64_t(1) << 24;
 // rendered for these options. A PDF page has no size in pixels: it is
 // rendered at the size the movie needs. With auto sizing that is twice the
 // width the page is shown at (two shown pages side by side for a landscape
-// page, which auto paging then cuts): the scaler then makes each shown
+// page, which auto paging then cuts; see drawnWidthFor): the scaler then makes each shown
 // pixel from about four rendered ones, which keeps lettering and thin
 // lines sharp yet smooth, where rendering at the shown size would let the
 // renderer snap strokes to whole pixels or drop the thinnest; more than
@@ -26,5 +29,16 @@ inline constexpr int64_t maxRenderedPdfPixels = int64_t(1) << 24;
 // Without auto sizing the page keeps its own size, one pixel a point.
 // Either way within maxRenderedPdfPixels.
 double pdfPagePixelsPerPoint(double width, double height, const ExportOptions& options);
+
+// The rows of a rendered page, top first; the picture outlives the source.
+class RenderedPageRows final : public RowSource {
+public:
+    explicit RenderedPageRows(const RgbPicture& picture);
+    bool readRow(uint8_t* row, std::string& error) override;
+
+private:
+    const RgbPicture& picture_;
+    int32_t next_ = 0;
+};
 
 } // namespace pagrin

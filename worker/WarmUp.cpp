@@ -58,6 +58,9 @@ bool warmUp(WorkerServer& server)
     for (const WarmUpSample& sample : warmUpSamples()) {
         const std::string extension = extensionOf(sample.name);
         WorkerRequest request;
+        WorkerRequest sniff;
+        sniff.kind = RequestKind::SniffBookKind;
+        ok &= ask(server, sniff, sample, AnswerKind::BookKind);
         if (extension == ".pdf") {
             request.kind = RequestKind::CountPdfPages;
             ok &= ask(server, request, sample, AnswerKind::PageCount);
@@ -86,6 +89,10 @@ bool warmUp(WorkerServer& server)
             if (std::string_view(sample.name).find("multipage") != std::string_view::npos) {
                 request.tiffDirectory = 1;
                 ok &= ask(server, request, sample, AnswerKind::Pages);
+                WorkerRequest list;
+                list.kind = RequestKind::ListTiffPages;
+                list.maxPictures = 1000;
+                ok &= ask(server, list, sample, AnswerKind::TiffPages);
             }
         }
     }

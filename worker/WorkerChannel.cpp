@@ -18,26 +18,29 @@ ChannelStatus statusOfErrno(int error)
     return error == EPIPE || error == ECONNRESET ? ChannelStatus::Closed : ChannelStatus::Failed;
 }
 
-// Waits until the socket is ready for `events` or the deadline passes.
-ChannelStatus waitFor(int channel, short events, Deadline deadline)
+// Waits until the socket is ready for `events`, the deadline passes or
+// `stopFd` is readable.
+ChannelStatus waitFor(int channel, short events, Deadline deadline, int stopFd)
 {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return ChannelStatus::TimedOut;
-        pollfd ready{channel, events, 0};
+        pollfd ready[2] = {{channel, events, 0}, {stopFd, POLLIN, 0}};
         // Rounded up, so the wait never ends before the deadline.
-        const int result = ::poll(&ready, 1, int(std::min<int64_t>(left.count() + 1, 60 * 60 * 1000)));
+        const int result = ::poll(ready, stopFd >= 0 ? 2 : 1, int(std::min<int64_t>(left.count() + 1, 60 * 60 * 1000)));
         if (result < 0 && errno == EINTR)
             continue;
         if (result < 0)
             return ChannelStatus::Failed;
+        if (stopFd >= 0 && ready[1].revents != 0)
+            return ChannelStatus::Stopped;
         if (result > 0)
             return ChannelStatus::Ok;
     }
 }
 
-ChannelStatus sendAll(int channel, const uint8_t* data, size_t size, Deadline deadline, int fd)
+ChannelStatus sendAll(int channel, const uint8_t* data, size_t size, Deadline deadline, int fd, int stopFd)
 {
     size_t sent = 0;
     while (sent < size) {
@@ -59,7 +62,7 @@ ChannelStatus sendAll(int channel, const uint8_t* data, size_t size, Deadline de
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const ChannelStatus ready = waitFor(channel, POLLOUT, deadline); ready != ChannelStatus::Ok)
+            if (const ChannelStatus ready = waitFor(channel, POLLOUT, deadline, stopFd); ready != ChannelStatus::Ok)
                 return ready;
             continue;
         }
@@ -72,7 +75,7 @@ ChannelStatus sendAll(int channel, const uint8_t* data, size_t size, Deadline de
 }
 
 // Reads exactly `size` bytes within the deadline.
-ChannelStatus receiveAll(int channel, uint8_t* data, size_t size, Deadline deadline)
+ChannelStatus receiveAll(int channel, uint8_t* data, size_t size, Deadline deadline, int stopFd)
 {
     size_t got = 0;
     while (got < size) {
@@ -80,7 +83,7 @@ ChannelStatus receiveAll(int channel, uint8_t* data, size_t size, Deadline deadl
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const ChannelStatus ready = waitFor(channel, POLLIN, deadline); ready != ChannelStatus::Ok)
+            if (const ChannelStatus ready = waitFor(channel, POLLIN, deadline, stopFd); ready != ChannelStatus::Ok)
                 return ready;
             continue;
         }
@@ -126,24 +129,24 @@ ChannelStatus writeAll(int channel, const uint8_t* data, size_t size)
 
 } // namespace
 
-ChannelStatus sendRequest(int channel, const WorkerRequest& request, Deadline deadline)
+ChannelStatus sendRequest(int channel, const WorkerRequest& request, Deadline deadline, int stopFd)
 {
     const std::vector<uint8_t> payload = encodeRequest(request);
     if (payload.size() > maxRequestBytes)
         return ChannelStatus::Malformed;
     uint8_t header[frameHeaderBytes];
     writeFrameHeader(header, static_cast<uint32_t>(request.kind), payload.size());
-    if (const ChannelStatus sent = sendAll(channel, header, sizeof header, deadline, request.fd);
+    if (const ChannelStatus sent = sendAll(channel, header, sizeof header, deadline, request.fd, stopFd);
         sent != ChannelStatus::Ok)
         return sent;
-    return sendAll(channel, payload.data(), payload.size(), deadline, -1);
+    return sendAll(channel, payload.data(), payload.size(), deadline, -1, stopFd);
 }
 
 ChannelStatus receiveAnswer(int channel, RequestKind asked, Deadline deadline, WorkerAnswer& answer,
-                            const std::function<void(AnswerProgress)>& progress)
+                            const std::function<void(AnswerProgress)>& progress, int stopFd)
 {
     uint8_t bytes[frameHeaderBytes];
-    if (const ChannelStatus got = receiveAll(channel, bytes, sizeof bytes, deadline); got != ChannelStatus::Ok)
+    if (const ChannelStatus got = receiveAll(channel, bytes, sizeof bytes, deadline, stopFd); got != ChannelStatus::Ok)
         return got;
     FrameHeader header;
     if (!readFrameHeader(bytes, maxAnswerBytes, header))
@@ -160,7 +163,7 @@ ChannelStatus receiveAnswer(int channel, RequestKind asked, Deadline deadline, W
             const size_t at = payload.size();
             const size_t take = size_t(std::min<uint64_t>(chunk, header.length - at));
             payload.resize(at + take);
-            if (const ChannelStatus got = receiveAll(channel, payload.data() + at, take, deadline);
+            if (const ChannelStatus got = receiveAll(channel, payload.data() + at, take, deadline, stopFd);
                 got != ChannelStatus::Ok)
                 return got;
             if (!begun && progress)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,12 +29,16 @@ struct WorkerPool::Worker {
     int channel = -1;
     WorkerStatusPage* status = nullptr;
     bool busy = false;
-    std::string affinity;  // the book it read last
+    // As of the worker's last release, guarded by the pool's mutex (the
+    // fields above are its requesting thread's while it is busy): whether
+    // it ran then, and the book it read last.
+    bool running = false;
+    std::string book;
 };
 
 // How one try of a request ended.
 struct WorkerPool::Attempt {
-    enum class End { Answered, TimedOut, Signalled, Exited, Malformed, Broken, NotStarted };
+    enum class End { Answered, TimedOut, Signalled, Exited, Malformed, Broken, NotStarted, Stopped };
     End end = End::Broken;
     WorkerAnswer answer;
     bool memoryRanOut = false;  // allocations failed in the worker while it had the request
@@ -140,7 +145,29 @@ bool openBook(OpenedFile& file, const char* cannotOpen, SkipReason& failure)
     return true;
 }
 
+SkipReason stoppedReason()
+{
+    return SkipReason{SkipKind::NotAPicture, "stopped", {}};
+}
+
 } // namespace
+
+WorkerStop::WorkerStop() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+WorkerStop::~WorkerStop()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void WorkerStop::stop()
+{
+    stopped_.store(true, std::memory_order_release);
+    if (fd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
+    }
+}
 
 WorkerPool::WorkerPool(WorkerPoolOptions options) : options_(std::move(options))
 {
@@ -160,6 +187,8 @@ WorkerPool::~WorkerPool()
         bool signalled = false;
         int signal = 0, status = 0;
         end(*worker, signalled, signal, status);
+        worker->running = false;
+        worker->book.clear();
     }
 }
 
@@ -228,7 +257,6 @@ bool WorkerPool::start(Worker& worker, std::error_code& error)
     worker.pid = pid;
     worker.channel = mine;
     worker.status = static_cast<WorkerStatusPage*>(page);
-    worker.affinity.clear();
     return true;
 }
 
@@ -258,19 +286,47 @@ void WorkerPool::end(Worker& worker, bool& signalled, int& signal, int& exitStat
     if (worker.status != nullptr)
         ::munmap(worker.status, workerStatusPageBytes);
     worker.status = nullptr;
-    worker.affinity.clear();
 }
 
-WorkerPool::Worker& WorkerPool::acquire(const std::string& affinity)
+WorkerPool::Worker* WorkerPool::acquire(const std::string& affinity, BookWorker rule, const WorkerStop* stop)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        if (stop != nullptr && stop->stopped())
+            return nullptr;
+        // The book's own worker, waited for while it is busy, when the rule
+        // says so and the book has one.
+        if (rule == BookWorker::Wait && !affinity.empty()) {
+            Worker* own = nullptr;
+            for (const std::unique_ptr<Worker>& worker : workers_) {
+                if (worker->running && worker->book == affinity)
+                    own = worker.get();
+            }
+            if (own != nullptr) {
+                if (!own->busy) {
+                    own->busy = true;
+                    return own;
+                }
+                freed_.wait(lock);
+                continue;
+            }
+        }
+        // Else the free worker of the highest rank: 4 running and read this
+        // book last; 3 running and holding no book; 2 not started; 1 running
+        // and holding another book, which would have to reach its next
+        // entry again.
         Worker* chosen = nullptr;
-        int rank = 0;  // 3: running and read this book last; 2: running; 1: not started
+        int rank = 0;
         for (const std::unique_ptr<Worker>& worker : workers_) {
             if (worker->busy)
                 continue;
-            const int r = worker->pid > 0 ? (!affinity.empty() && worker->affinity == affinity ? 3 : 2) : 1;
+            int r = 2;
+            if (worker->running) {
+                if (worker->book.empty())
+                    r = 3;
+                else
+                    r = !affinity.empty() && worker->book == affinity ? 4 : 1;
+            }
             if (r > rank) {
                 rank = r;
                 chosen = worker.get();
@@ -278,7 +334,7 @@ WorkerPool::Worker& WorkerPool::acquire(const std::string& affinity)
         }
         if (chosen != nullptr) {
             chosen->busy = true;
-            return *chosen;
+            return chosen;
         }
         freed_.wait(lock);
     }
@@ -289,13 +345,49 @@ void WorkerPool::release(Worker& worker, const std::string& affinity)
     {
         std::lock_guard lock(mutex_);
         worker.busy = false;
-        if (worker.pid > 0 && !affinity.empty())
-            worker.affinity = affinity;
+        worker.running = worker.pid > 0;
+        if (!worker.running)
+            worker.book.clear();
+        else if (!affinity.empty())
+            worker.book = affinity;
     }
-    freed_.notify_one();
+    // Waiters wait for different workers (a book's own, or any).
+    freed_.notify_all();
 }
 
-WorkerPool::Attempt WorkerPool::attempt(Worker& worker, const WorkerRequest& request, int number)
+void WorkerPool::stopRequests(WorkerStop& stop)
+{
+    stop.stop();
+    std::lock_guard lock(mutex_);
+    freed_.notify_all();
+}
+
+void WorkerPool::endIdleWorkers(int32_t keep)
+{
+    std::lock_guard lock(mutex_);
+    int32_t running = 0;
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        // A busy worker's fields are its requesting thread's.
+        if (worker->busy) {
+            ++running;
+            continue;
+        }
+        if (worker->pid <= 0)
+            continue;
+        if (running < keep) {
+            ++running;
+            continue;
+        }
+        bool signalled = false;
+        int signal = 0, status = 0;
+        end(*worker, signalled, signal, status);
+        worker->running = false;
+        worker->book.clear();
+    }
+}
+
+WorkerPool::Attempt WorkerPool::attempt(Worker& worker, const WorkerRequest& request, int number,
+                                        const WorkerStop* stop)
 {
     Attempt result;
     const auto observe = [&](WorkerStage stage) {
@@ -311,13 +403,17 @@ WorkerPool::Attempt WorkerPool::attempt(Worker& worker, const WorkerRequest& req
     }
     const uint64_t failedBefore = worker.status->failedAllocations.load(std::memory_order_relaxed);
     const Deadline deadline = std::chrono::steady_clock::now() + options_.timeLimit;
-    ChannelStatus status = sendRequest(worker.channel, request, deadline);
+    const int stopFd = stop != nullptr ? stop->descriptor() : -1;
+    ChannelStatus status = sendRequest(worker.channel, request, deadline, stopFd);
     if (status == ChannelStatus::Ok) {
         observe(WorkerStage::RequestSent);
-        status = receiveAnswer(worker.channel, request.kind, deadline, result.answer, [&](AnswerProgress progress) {
-            observe(progress == AnswerProgress::HeaderRead ? WorkerStage::AnswerHeaderRead
-                                                           : WorkerStage::AnswerPayloadBegun);
-        });
+        status = receiveAnswer(
+            worker.channel, request.kind, deadline, result.answer,
+            [&](AnswerProgress progress) {
+                observe(progress == AnswerProgress::HeaderRead ? WorkerStage::AnswerHeaderRead
+                                                               : WorkerStage::AnswerPayloadBegun);
+            },
+            stopFd);
     }
     result.memoryRanOut = worker.status->failedAllocations.load(std::memory_order_relaxed) != failedBefore;
     if (status == ChannelStatus::Ok) {
@@ -344,6 +440,9 @@ WorkerPool::Attempt WorkerPool::attempt(Worker& worker, const WorkerRequest& req
         break;
     case ChannelStatus::Malformed:
         result.end = Attempt::End::Malformed;
+        break;
+    case ChannelStatus::Stopped:
+        result.end = Attempt::End::Stopped;
         break;
     case ChannelStatus::Closed:
         result.end = signalled ? Attempt::End::Signalled : Attempt::End::Exited;
@@ -383,19 +482,30 @@ SkipReason WorkerPool::reasonFor(const Attempt& attempt) const
     }
 }
 
-WorkerResult WorkerPool::request(const WorkerRequest& request, const std::string& affinity)
+WorkerResult WorkerPool::request(const WorkerRequest& request, const std::string& affinity, const WorkerStop* stop,
+                                 BookWorker rule)
 {
     WorkerResult result;
     for (int number = 1; number <= 2; ++number) {
-        Worker& worker = acquire(affinity);
+        Worker* worker = acquire(affinity, rule, stop);
+        if (worker == nullptr) {
+            result.stopped = true;
+            result.failure = stoppedReason();
+            return result;
+        }
         Attempt tried;
         try {
-            tried = attempt(worker, request, number);
+            tried = attempt(*worker, request, number, stop);
         } catch (...) {
-            release(worker, {});
+            release(*worker, {});
             throw;
         }
-        release(worker, affinity);
+        release(*worker, affinity);
+        if (tried.end == Attempt::End::Stopped) {
+            result.stopped = true;
+            result.failure = stoppedReason();
+            return result;
+        }
         const bool failed = tried.end != Attempt::End::Answered
                             || (tried.memoryRanOut && tried.answer.kind == AnswerKind::Skip);
         if (!failed) {
@@ -412,6 +522,7 @@ WorkerPages WorkerPool::pagesOf(WorkerResult result) const
     WorkerPages pages;
     if (!result.answer) {
         pages.reason = std::move(result.failure);
+        pages.stopped = result.stopped;
         return pages;
     }
     WorkerAnswer& answer = *result.answer;
@@ -424,11 +535,13 @@ WorkerPages WorkerPool::pagesOf(WorkerResult result) const
     pages.displayWidth = answer.displayWidth;
     pages.displayHeight = answer.displayHeight;
     pages.pages = std::move(answer.pages);
+    pages.pixels = std::move(answer.pixels);
     pages.archiveSkipsCheaply = answer.archiveSkipsCheaply;
     return pages;
 }
 
-WorkerPages WorkerPool::preparePicture(const std::string& path, ImageFormat format, const ExportOptions& options)
+WorkerPages WorkerPool::preparePicture(const std::string& path, ImageFormat format, const ExportOptions& options,
+                                       const WorkerCall& call)
 {
     OpenedFile file(path);
     WorkerPages pages;
@@ -438,11 +551,13 @@ WorkerPages WorkerPool::preparePicture(const std::string& path, ImageFormat form
     request.kind = RequestKind::PreparePicture;
     request.format = format;
     request.options = options;
+    request.withPixels = call.pagePixels;
     request.fd = file.fd;
-    return pagesOf(this->request(request));
+    return pagesOf(this->request(request, {}, call.stop));
 }
 
-WorkerPages WorkerPool::preparePicture(std::span<const uint8_t> bytes, ImageFormat format, const ExportOptions& options)
+WorkerPages WorkerPool::preparePicture(std::span<const uint8_t> bytes, ImageFormat format, const ExportOptions& options,
+                                       const WorkerCall& call)
 {
     WorkerPages pages;
     if (bytes.size() > maxArchiveEntryBytes) {
@@ -454,11 +569,13 @@ WorkerPages WorkerPool::preparePicture(std::span<const uint8_t> bytes, ImageForm
     request.format = format;
     request.options = options;
     request.hasBytes = true;
+    request.withPixels = call.pagePixels;
     request.bytes.assign(bytes.begin(), bytes.end());
-    return pagesOf(this->request(request));
+    return pagesOf(this->request(request, {}, call.stop));
 }
 
-WorkerPages WorkerPool::prepareTiffPage(const std::string& path, int32_t directory, const ExportOptions& options)
+WorkerPages WorkerPool::prepareTiffPage(const std::string& path, int32_t directory, const ExportOptions& options,
+                                        const WorkerCall& call)
 {
     OpenedFile file(path);
     WorkerPages pages;
@@ -469,11 +586,13 @@ WorkerPages WorkerPool::prepareTiffPage(const std::string& path, int32_t directo
     request.format = ImageFormat::Tiff;
     request.tiffDirectory = directory < 0 ? 0 : directory;
     request.options = options;
+    request.withPixels = call.pagePixels;
     request.fd = file.fd;
-    return pagesOf(this->request(request));
+    return pagesOf(this->request(request, {}, call.stop));
 }
 
-WorkerPages WorkerPool::renderPdfPage(const std::string& path, int32_t pageNumber, const ExportOptions& options)
+WorkerPages WorkerPool::renderPdfPage(const std::string& path, int32_t pageNumber, const ExportOptions& options,
+                                      const WorkerCall& call)
 {
     OpenedFile file(path);
     WorkerPages pages;
@@ -483,11 +602,12 @@ WorkerPages WorkerPool::renderPdfPage(const std::string& path, int32_t pageNumbe
     request.kind = RequestKind::RenderPdfPage;
     request.pageIndex = pageNumber - 1;
     request.options = options;
+    request.withPixels = call.pagePixels;
     request.fd = file.fd;
-    return pagesOf(this->request(request, path));
+    return pagesOf(this->request(request, path, call.stop));
 }
 
-WorkerPageCount WorkerPool::countPdfPages(const std::string& path)
+WorkerPageCount WorkerPool::countPdfPages(const std::string& path, const WorkerCall& call)
 {
     OpenedFile file(path);
     WorkerPageCount count;
@@ -496,7 +616,7 @@ WorkerPageCount WorkerPool::countPdfPages(const std::string& path)
     WorkerRequest request;
     request.kind = RequestKind::CountPdfPages;
     request.fd = file.fd;
-    WorkerResult result = this->request(request, path);
+    WorkerResult result = this->request(request, path, call.stop);
     if (!result.answer)
         count.reason = std::move(result.failure);
     else if (result.answer->kind != AnswerKind::PageCount)
@@ -508,7 +628,7 @@ WorkerPageCount WorkerPool::countPdfPages(const std::string& path)
     return count;
 }
 
-WorkerListing WorkerPool::listArchive(const std::string& path, int64_t maxPictures)
+WorkerListing WorkerPool::listArchive(const std::string& path, int64_t maxPictures, const WorkerCall& call)
 {
     OpenedFile file(path);
     WorkerListing listing;
@@ -518,7 +638,7 @@ WorkerListing WorkerPool::listArchive(const std::string& path, int64_t maxPictur
     request.kind = RequestKind::ListArchive;
     request.maxPictures = maxPictures;
     request.fd = file.fd;
-    WorkerResult result = this->request(request);
+    WorkerResult result = this->request(request, {}, call.stop);
     if (!result.answer) {
         listing.reason = std::move(result.failure);
     } else if (result.answer->kind != AnswerKind::Listing) {
@@ -532,8 +652,58 @@ WorkerListing WorkerPool::listArchive(const std::string& path, int64_t maxPictur
     return listing;
 }
 
+WorkerTiffPages WorkerPool::listTiffPages(const std::string& path, int32_t maxPages, const WorkerCall& call)
+{
+    OpenedFile file(path);
+    WorkerTiffPages listing;
+    if (!openPicture(file, listing.reason))
+        return listing;
+    WorkerRequest request;
+    request.kind = RequestKind::ListTiffPages;
+    request.maxPictures = maxPages;
+    request.fd = file.fd;
+    WorkerResult result = this->request(request, {}, call.stop);
+    if (!result.answer) {
+        listing.reason = std::move(result.failure);
+    } else if (result.answer->kind != AnswerKind::TiffPages) {
+        listing.reason = std::move(result.answer->skip);
+    } else if (int64_t(result.answer->tiffPages.directories.size()) > std::max<int64_t>(0, maxPages)) {
+        listing.reason = SkipReason{SkipKind::NotAPicture, "the decoder's answer was malformed", {}};
+    } else {
+        listing.ok = true;
+        listing.pages = std::move(result.answer->tiffPages);
+    }
+    return listing;
+}
+
+WorkerBookKind WorkerPool::sniffBookKind(const std::string& path, const WorkerCall& call)
+{
+    OpenedFile file(path);
+    WorkerBookKind sniffed;
+    struct stat status {};
+    // Only a regular file can be a book; anything else is not sent.
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        sniffed.ok = true;
+        return sniffed;
+    }
+    WorkerRequest request;
+    request.kind = RequestKind::SniffBookKind;
+    request.fd = file.fd;
+    WorkerResult result = this->request(request, {}, call.stop);
+    if (!result.answer) {
+        sniffed.reason = std::move(result.failure);
+    } else if (result.answer->kind != AnswerKind::BookKind) {
+        sniffed.reason = std::move(result.answer->skip);
+    } else {
+        sniffed.ok = true;
+        sniffed.kind = result.answer->bookKind;
+    }
+    return sniffed;
+}
+
 WorkerPages WorkerPool::prepareArchiveEntry(const std::string& path, int64_t ordinal, const std::string& entryPath,
-                                            ImageFormat format, const ExportOptions& options)
+                                            ImageFormat format, const ExportOptions& options, BookWorker rule,
+                                            const WorkerCall& call)
 {
     OpenedFile file(path);
     WorkerPages pages;
@@ -545,8 +715,9 @@ WorkerPages WorkerPool::prepareArchiveEntry(const std::string& path, int64_t ord
     request.entryPath = entryPath;
     request.format = format;
     request.options = options;
+    request.withPixels = call.pagePixels;
     request.fd = file.fd;
-    return pagesOf(this->request(request, path));
+    return pagesOf(this->request(request, path, call.stop, rule));
 }
 
 std::vector<pid_t> WorkerPool::workerProcessIds() const

@@ -54,6 +54,10 @@ bool answerFits(RequestKind asked, AnswerKind kind)
         return kind == AnswerKind::PageCount;
     case RequestKind::ListArchive:
         return kind == AnswerKind::Listing;
+    case RequestKind::ListTiffPages:
+        return kind == AnswerKind::TiffPages;
+    case RequestKind::SniffBookKind:
+        return kind == AnswerKind::BookKind;
     default:
         return uint32_t(asked) >= uint32_t(RequestKind::FirstTestKind);
     }
@@ -91,6 +95,7 @@ std::vector<uint8_t> encodeRequest(const WorkerRequest& request)
     out.text(request.entryPath);
     out.boolean(request.hasBytes);
     out.bytes(request.bytes);
+    out.boolean(request.withPixels);
     return std::move(out.data());
 }
 
@@ -108,6 +113,7 @@ bool decodeRequest(uint32_t kind, std::span<const uint8_t> payload, WorkerReques
     request.entryPath = in.text(maxWireText);
     request.hasBytes = in.boolean();
     const std::span<const uint8_t> bytes = in.bytes(maxRequestBytes);
+    request.withPixels = in.boolean();
     if (!in.done())
         return false;
     request.bytes.assign(bytes.begin(), bytes.end());
@@ -126,6 +132,12 @@ std::vector<uint8_t> encodeAnswer(const WorkerAnswer& answer)
         out.u32(uint32_t(answer.pages.size()));
         for (const std::vector<uint8_t>& page : answer.pages)
             out.bytes(page);
+        out.u32(uint32_t(answer.pixels.size()));
+        for (const PagePixels& pixels : answer.pixels) {
+            out.i32(pixels.width);
+            out.i32(pixels.height);
+            out.bytes(pixels.rgb);
+        }
         break;
     case AnswerKind::Skip: {
         out.u32(static_cast<uint32_t>(answer.skip.kind));
@@ -158,6 +170,16 @@ std::vector<uint8_t> encodeAnswer(const WorkerAnswer& answer)
     case AnswerKind::Value:
         out.i64(answer.value);
         break;
+    case AnswerKind::TiffPages:
+        out.boolean(answer.tiffPages.opened);
+        out.u32(uint32_t(answer.tiffPages.directories.size()));
+        for (const int32_t directory : answer.tiffPages.directories)
+            out.i32(directory);
+        out.text(answer.tiffPages.error.substr(0, maxWireText));
+        break;
+    case AnswerKind::BookKind:
+        out.u8(static_cast<uint8_t>(answer.bookKind));
+        break;
     }
     return std::move(out.data());
 }
@@ -165,7 +187,7 @@ std::vector<uint8_t> encodeAnswer(const WorkerAnswer& answer)
 bool decodeAnswer(uint32_t kind, std::span<const uint8_t> payload, RequestKind asked, WorkerAnswer& answer)
 {
     answer = WorkerAnswer{};
-    if (kind < uint32_t(AnswerKind::Pages) || kind > uint32_t(AnswerKind::Value))
+    if (kind < uint32_t(AnswerKind::Pages) || kind > uint32_t(AnswerKind::BookKind))
         return false;
     answer.kind = static_cast<AnswerKind>(kind);
     if (!answerFits(asked, answer.kind))
@@ -185,6 +207,23 @@ bool decodeAnswer(uint32_t kind, std::span<const uint8_t> payload, RequestKind a
         for (uint32_t i = 0; i < count && in.ok(); ++i) {
             const std::span<const uint8_t> page = in.bytes(maxAnswerBytes);
             answer.pages.emplace_back(page.begin(), page.end());
+        }
+        // None, or one for each page: its size, and as many bytes as that
+        // size takes (none for a page that could not be decoded).
+        const uint32_t decoded = in.count(maxWirePages, 12);
+        if (in.ok() && decoded != 0 && decoded != count)
+            in.fail();
+        for (uint32_t i = 0; i < decoded && in.ok(); ++i) {
+            PagePixels pixels;
+            pixels.width = int32_t(in.inRange(in.i32(), 0, maxWirePageSide));
+            pixels.height = int32_t(in.inRange(in.i32(), 0, maxWirePageSide));
+            const std::span<const uint8_t> rgb = in.bytes(maxAnswerBytes);
+            if ((pixels.width == 0) != (pixels.height == 0)
+                || rgb.size() != size_t(pixels.width) * size_t(pixels.height) * 3)
+                in.fail();
+            if (in.ok())
+                pixels.rgb.assign(rgb.begin(), rgb.end());
+            answer.pixels.push_back(std::move(pixels));
         }
         break;
     }
@@ -224,6 +263,24 @@ bool decodeAnswer(uint32_t kind, std::span<const uint8_t> payload, RequestKind a
     }
     case AnswerKind::Value:
         answer.value = in.i64();
+        break;
+    case AnswerKind::TiffPages: {
+        answer.tiffPages.opened = in.boolean();
+        const uint32_t pages = in.count(uint32_t(maxTiffDirectories), 4);
+        int32_t last = -1;
+        for (uint32_t i = 0; i < pages && in.ok(); ++i) {
+            // Directories in file order, each one once.
+            const int32_t directory = int32_t(in.inRange(in.i32(), last + 1, maxTiffDirectories - 1));
+            answer.tiffPages.directories.push_back(directory);
+            last = directory;
+        }
+        answer.tiffPages.error = in.text(maxWireText);
+        if (in.ok() && !answer.tiffPages.opened && !answer.tiffPages.directories.empty())
+            in.fail();
+        break;
+    }
+    case AnswerKind::BookKind:
+        answer.bookKind = static_cast<BookKind>(in.inRange(in.u8(), 0, int64_t(BookKind::Pdf)));
         break;
     }
     if (!in.done()) {

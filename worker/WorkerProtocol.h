@@ -8,9 +8,12 @@
 // untrusted: each count, size and text is bounded and checked.
 
 #include "container/ArchiveReader.h"
+#include "container/BookKind.h"
+#include "container/TiffPages.h"
 #include "core/ExportOptions.h"
 #include "core/ImageFormat.h"
 #include "core/SkipReason.h"
+#include "image/PageJpeg.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +37,10 @@ enum class RequestKind : uint32_t {
     // The pages of the entry at `ordinal`, named `entryPath`, of the
     // archive at the descriptor.
     PrepareArchiveEntry = 5,
+    // The pages of the TIFF at the descriptor (at most `maxPictures`).
+    ListTiffPages = 6,
+    // What kind of book the file at the descriptor is, by its first bytes.
+    SniffBookKind = 7,
     // Kinds from here on are served only by the test worker.
     FirstTestKind = 1000,
 };
@@ -44,6 +51,8 @@ enum class AnswerKind : uint32_t {
     PageCount = 3,  // a PDF's pages
     Listing = 4,    // an archive's pictures
     Value = 5,      // a number (the test worker's answers)
+    TiffPages = 6,  // a TIFF's pages
+    BookKind = 7,   // a file's kind of book
 };
 
 struct WorkerRequest {
@@ -53,9 +62,10 @@ struct WorkerRequest {
     int32_t tiffDirectory = -1;
     int32_t pageIndex = 0;
     int64_t ordinal = -1;
-    int64_t maxPictures = 0;     // ListArchive: the listing stops after this many
+    int64_t maxPictures = 0;     // ListArchive, ListTiffPages: the listing stops after this many
     std::string entryPath;       // PrepareArchiveEntry; a test kind's argument
     bool hasBytes = false;       // PreparePicture: the picture comes as `bytes`, not as a file
+    bool withPixels = false;     // a request of pages: their pixels too, decoded as the player decodes them
     std::vector<uint8_t> bytes;
     int fd = -1;                 // travels beside the frame, not in it
 };
@@ -66,11 +76,16 @@ struct WorkerAnswer {
     int32_t displayWidth = 0;
     int32_t displayHeight = 0;
     std::vector<std::vector<uint8_t>> pages;  // abbreviated JPEG streams, in showing order
+    // With withPixels: each page's pixels, empty for a page that cannot be
+    // decoded again.
+    std::vector<PagePixels> pixels;
     // PrepareArchiveEntry: whether the archive passes over entries without
     // decompressing them (see ArchiveCursor::skipsCheaply); none when not known.
     std::optional<bool> archiveSkipsCheaply;
     int32_t pageCount = 0;
     ArchiveListing listing;
+    TiffPages tiffPages;
+    BookKind bookKind = BookKind::None;
     int64_t value = 0;
     // The worker's peak resident memory so far, in KiB (getrusage).
     uint64_t peakKiB = 0;

@@ -1,7 +1,9 @@
 #include "worker/WorkerServer.h"
 
 #include "container/ArchiveReader.h"
+#include "container/BookKind.h"
 #include "container/PdfReader.h"
+#include "container/TiffPages.h"
 #include "core/Clip.h"
 #include "image/PagePreparer.h"
 #include "image/RowSource.h"
@@ -159,31 +161,6 @@ private:
     std::vector<uint8_t> copy_;
 };
 
-// The rows of a rendered PDF page.
-class RenderedRows final : public RowSource {
-public:
-    explicit RenderedRows(const RgbPicture& picture) : picture_(picture)
-    {
-        width_ = picture.width;
-        height_ = picture.height;
-    }
-    bool readRow(uint8_t* row, std::string& error) override
-    {
-        if (next_ >= height_) {
-            error = "no more rows";
-            return false;
-        }
-        const size_t rowBytes = size_t(width_) * 3;
-        std::memcpy(row, picture_.bytes.data() + size_t(next_) * rowBytes, rowBytes);
-        ++next_;
-        return true;
-    }
-
-private:
-    const RgbPicture& picture_;
-    int32_t next_ = 0;
-};
-
 // A buffer this large is given back after use rather than kept for the
 // next request.
 constexpr size_t keptBufferBytes = size_t(64) << 20;
@@ -297,7 +274,7 @@ struct WorkerServer::Books {
         ReadError error;
         if (!document->render(index, pdfPagePixelsPerPoint(width, height, request.options), page, error))
             return bookSkip(error);
-        RenderedRows rows(page);
+        RenderedPageRows rows(page);
         return pages.preparePages(rows, request.options) ? pagesAnswer(pages) : skipAnswer(pages.lastFailure());
     }
 
@@ -321,6 +298,27 @@ struct WorkerServer::Books {
         WorkerAnswer answer;
         answer.kind = AnswerKind::Listing;
         answer.listing = pagrin::listArchive(request.fd, isPictureFileName, std::max<int64_t>(0, request.maxPictures));
+        return answer;
+    }
+
+    WorkerAnswer listTiffPages(const WorkerRequest& request)
+    {
+        if (request.fd < 0)
+            return noFile();
+        WorkerAnswer answer;
+        answer.kind = AnswerKind::TiffPages;
+        const int64_t most = std::clamp<int64_t>(request.maxPictures, 0, maxTiffDirectories);
+        answer.tiffPages = listTiffPagesOfDescriptor(request.fd, int32_t(most));
+        return answer;
+    }
+
+    WorkerAnswer sniffBookKind(const WorkerRequest& request)
+    {
+        if (request.fd < 0)
+            return noFile();
+        WorkerAnswer answer;
+        answer.kind = AnswerKind::BookKind;
+        answer.bookKind = bookKindOfDescriptor(request.fd);
         return answer;
     }
 
@@ -358,6 +356,8 @@ WorkerServer::WorkerServer() : books_(std::make_unique<Books>())
     handle(RequestKind::CountPdfPages, [&books](WorkerRequest& r) { return books.countPdfPages(r); });
     handle(RequestKind::ListArchive, [&books](WorkerRequest& r) { return books.listArchive(r); });
     handle(RequestKind::PrepareArchiveEntry, [&books](WorkerRequest& r) { return books.prepareArchiveEntry(r); });
+    handle(RequestKind::ListTiffPages, [&books](WorkerRequest& r) { return books.listTiffPages(r); });
+    handle(RequestKind::SniffBookKind, [&books](WorkerRequest& r) { return books.sniffBookKind(r); });
 }
 
 WorkerServer::~WorkerServer() = default;
@@ -385,10 +385,21 @@ WorkerAnswer WorkerServer::answer(WorkerRequest& request)
         ::close(request.fd);
         request.fd = -1;
     }
+    if (answer.kind == AnswerKind::Pages && request.withPixels) {
+        // The pages as the player shows them, for a front end that draws
+        // them without decoding anything itself.
+        for (const std::vector<uint8_t>& page : answer.pages) {
+            PagePixels pixels;
+            decodeAbbreviatedJpeg(page, pixels, maxWirePageSide);
+            answer.pixels.push_back(std::move(pixels));
+        }
+    }
     if (answer.kind == AnswerKind::Pages) {
         uint64_t bytes = 0;
         for (const std::vector<uint8_t>& page : answer.pages)
             bytes += page.size();
+        for (const PagePixels& pixels : answer.pixels)
+            bytes += pixels.rgb.size();
         if (bytes > maxAnswerBytes - 4096 || answer.pages.size() > maxWirePages)
             answer = skipAnswer(SkipKind::TooLarge, "the pages are too large");
     }
@@ -442,6 +453,16 @@ int runWorker(int argc, char** argv, const std::function<void(WorkerServer&)>& e
     // The program's side of the socket is gone: writing an answer fails
     // with EPIPE, and the worker ends.
     std::signal(SIGPIPE, SIG_IGN);
+    // The worker writes no file of the user's, only the warm-up's samples
+    // to files in memory: a limit on the size of the files the program may
+    // write (ulimit -f) is lifted as far as it may be, and a write over it
+    // fails rather than ending the worker.
+    rlimit fileSize {};
+    if (::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != fileSize.rlim_max) {
+        fileSize.rlim_cur = fileSize.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
     // Only the channel and the status page are the worker's.
     ::close_range(workerStatusFd + 1, ~0U, 0);
     void* page = ::mmap(nullptr, workerStatusPageBytes, PROT_READ | PROT_WRITE, MAP_SHARED, workerStatusFd, 0);

@@ -1,6 +1,7 @@
 // Comic archives and PDFs in the list: taken wherever a folder is, their
 // clips named after the book, kept together by the sort; number order.
 
+#include "InProcessBookReader.h"
 #include "BookFixtures.h"
 #include "core/ClipCollator.h"
 #include "core/ClipList.h"
@@ -60,7 +61,7 @@ protected:
     int32_t maxClipCount_ = 100;
     std::vector<std::string> messages_;
     std::vector<std::string> skipped_;
-    ClipAdder adder_{list_, maxClipCount_, [this] { messages_.push_back("list full"); }};
+    ClipAdder adder_{list_, maxClipCount_, [this] { messages_.push_back("list full"); }, test::inProcessBooks()};
 };
 
 TEST_F(BookClipTest, AnArchiveIsTakenAsTheFolderItHoldsInTheOrderOfNames)

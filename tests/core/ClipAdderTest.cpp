@@ -1,6 +1,7 @@
 // The rules by which the import command and drops add files and folders:
 // the limit, the list-full message and the latch, and the drop order.
 
+#include "InProcessBookReader.h"
 #include "core/ClipList.h"
 
 #include "tests/support/TempFolder.h"
@@ -44,7 +45,7 @@ protected:
     ClipList list_;
     int32_t maxClipCount_ = 3;
     std::vector<std::string> messages_;
-    ClipAdder adder_{list_, maxClipCount_, [this] { messages_.push_back("list full"); }};
+    ClipAdder adder_{list_, maxClipCount_, [this] { messages_.push_back("list full"); }, test::inProcessBooks()};
 };
 
 TEST_F(ClipAdderTest, BatchAppendsThePicturesInOrderAndSkipsTheRest)
@@ -359,7 +360,7 @@ TEST_F(ClipAdderTest, LatchIsClosedBeforeTheMessageIsShown)
     // Showing the message may run a nested event loop that delivers a drop.
     bool acceptingWhileShown = true;
     ClipAdder* self = nullptr;
-    ClipAdder observed(list_, maxClipCount_, [&] { acceptingWhileShown = self->accepting(); });
+    ClipAdder observed(list_, maxClipCount_, [&] { acceptingWhileShown = self->accepting(); }, test::inProcessBooks());
     self = &observed;
 
     observed.addBatch(fivePictures_);

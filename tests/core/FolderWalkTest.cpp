@@ -1,6 +1,7 @@
 // The walk over a dropped folder: order, hidden entries, links, loops,
 // unreadable folders and deep trees.
 
+#include "InProcessBookReader.h"
 #include "core/ClipList.h"
 
 #include "tests/support/TempFolder.h"
@@ -48,7 +49,7 @@ protected:
     ClipList list_;
     int32_t maxClipCount_ = 5000;
     int messages_ = 0;
-    ClipAdder adder_{list_, maxClipCount_, [this] { ++messages_; }};
+    ClipAdder adder_{list_, maxClipCount_, [this] { ++messages_; }, test::inProcessBooks()};
 };
 
 TEST_F(FolderWalkTest, GoesDepthFirstInTheOrderOfNamesHiddenEntriesIncluded)
@@ -156,7 +157,7 @@ bool walkSkipsLockedFolder(const std::string& root)
 {
     ClipList list;
     const int32_t limit = 5000;
-    ClipAdder adder(list, limit, nullptr);
+    ClipAdder adder(list, limit, nullptr, test::inProcessBooks());
     int32_t position = -1;
     adder.addDroppedFolder(root, position);
     std::vector<std::string> names;

@@ -3,11 +3,12 @@
 // the number of threads; a PDF of scans becomes pages; the archive entries
 // are read in one pass however many threads prepare them.
 
+#include "InProcessBookReader.h"
 #include "BookFixtures.h"
 #include "ExportTestSupport.h"
 #include "core/ClipCollator.h"
-#include "export/BookPages.h"
 #include "export/ClipPipeline.h"
+#include "worker/WorkerPool.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -62,7 +63,7 @@ Output exportBook(const std::string& input, const std::string& folder, int32_t t
                   const ExportOptions& options)
 {
     ClipList clips;
-    ClipAdder adder(clips, options.maxClipCount, nullptr);
+    ClipAdder adder(clips, options.maxClipCount, nullptr, inProcessBooks());
     int32_t position = -1;
     adder.addDroppedPath(input, position);
     clips.sortByName(ClipCollator("root"));
@@ -169,7 +170,7 @@ TEST(PdfExport, ScannedPagesBecomePagesAndALandscapePageIsADoublePage)
     Output outputs[2];
     for (int32_t threads : {1, 3}) {
         ClipList clips;
-        ClipAdder adder(clips, options.maxClipCount, nullptr);
+        ClipAdder adder(clips, options.maxClipCount, nullptr, inProcessBooks());
         int32_t position = -1;
         adder.addDroppedPath(pdf, position);
         ASSERT_EQ(clips.count(), 3);
@@ -264,7 +265,7 @@ TEST(TiffBook, ATiffOfSeveralPagesIsABookOfItsPagesInPageOrder)
 
     ExportOptions options;
     ClipList book;
-    ClipAdder adder(book, options.maxClipCount, nullptr);
+    ClipAdder adder(book, options.maxClipCount, nullptr, inProcessBooks());
     std::vector<std::string> skipped;
     adder.setSkipSink([&](const std::string& name, const std::string&) { skipped.push_back(name); });
     int32_t position = -1;
@@ -279,7 +280,7 @@ TEST(TiffBook, ATiffOfSeveralPagesIsABookOfItsPagesInPageOrder)
     EXPECT_EQ(book.clipAt(2)->pageNumber, 3);
 
     ClipList singles;
-    ClipAdder singleAdder(singles, options.maxClipCount, nullptr);
+    ClipAdder singleAdder(singles, options.maxClipCount, nullptr, inProcessBooks());
     singleAdder.addBatch({dir.file("single-0.tif"), dir.file("single-1.tif"), dir.file("single-2.tif")});
     ASSERT_EQ(singles.count(), 3);
     EXPECT_EQ(singles.clipAt(0)->source, ClipSource::File) << "a TIFF of one page stays a picture";
@@ -299,25 +300,6 @@ TEST(TiffBook, ATiffOfSeveralPagesIsABookOfItsPagesInPageOrder)
     EXPECT_TRUE(outputs[0] == outputs[1]) << "the book's pages are those of the same pictures alone";
 }
 
-TEST(PdfExport, ResolutionIsTwiceTheShownWidthWithinTheLimits)
-{
-    ExportOptions options;  // 355 pixels wide, auto paging and sizing on
-    EXPECT_DOUBLE_EQ(pdfPixelsPerPoint(355, 500, options), 2.0);
-    EXPECT_DOUBLE_EQ(pdfPixelsPerPoint(710, 500, options), 2.0);  // a double page: two shown pages
-    options.imageAutoPaging = false;
-    EXPECT_DOUBLE_EQ(pdfPixelsPerPoint(710, 500, options), 1.0);
-    options.imageAutoSizing = false;
-    EXPECT_DOUBLE_EQ(pdfPixelsPerPoint(595, 842, options), 1.0);  // one pixel a point
-    options = ExportOptions{};
-    options.imageMaxWidth = 1 << 30;  // unchecked in the settings file
-    const double scale = pdfPixelsPerPoint(100, 100, options);
-    EXPECT_LE((100 * scale + 1) * (100 * scale + 1), double(maxPdfPagePixels) * 1.0001);
-    EXPECT_GT((100 * scale + 1) * (100 * scale + 1), double(maxPdfPagePixels) * 0.99);
-    options.imageAutoSizing = false;
-    const double own = pdfPixelsPerPoint(1e7, 1e7, options);
-    EXPECT_LE((1e7 * own + 1) * (1e7 * own + 1), double(maxPdfPagePixels) * 1.0001);
-}
-
 // The window's preview and figures prepare clips one at a time, outside a
 // pipeline: a clip of a book gives the pages of the same picture in a file.
 TEST(PreparedOnItsOwn, AClipOfABookGivesThePagesOfTheSamePictureAsAFile)
@@ -330,12 +312,13 @@ TEST(PreparedOnItsOwn, AClipOfABookGivesThePagesOfTheSamePictureAsAFile)
     writeBytes(dir.file("b.pdf"), pdfOfScans({PdfScan{page, 700, 1000, 350, 500}}));
     ClipList clips;
     const int32_t limit = 100;
-    ClipAdder adder(clips, limit, nullptr);
+    ClipAdder adder(clips, limit, nullptr, inProcessBooks());
     int32_t position = -1;
     for (const char* name : {"5.jpg", "b.cb7", "b.pdf"})
         adder.addDroppedPath(dir.file(name), position);
     ASSERT_EQ(clips.count(), 4);
-    ClipPreparer preparer;
+    WorkerPool pool;
+    const ClipPreparer preparer(pool);
     const ExportOptions options;
     const PreparedClip file = preparer.prepareClip(*clips.clipAt(0), options);
     ASSERT_TRUE(file.usable);
@@ -351,130 +334,6 @@ TEST(PreparedOnItsOwn, AClipOfABookGivesThePagesOfTheSamePictureAsAFile)
     ASSERT_TRUE(pdf.usable);
     EXPECT_EQ(pdf.displayWidth, 355);
     EXPECT_EQ(pdf.pages.size(), 1u);
-}
-
-// Threads taking clips in list order, as the pipeline's do. An archive whose
-// entries are passed over cheaply is read by each thread in one pass of its
-// own (the entries are decompressed side by side); any other is read by all
-// of them through one cursor, so it is opened once.
-TEST(ArchiveEntries, ThreadsTakingTurnsReadEachArchiveInOnePass)
-{
-    struct Case {
-        ArchiveKind kind;
-        bool passPerThread;
-    };
-    for (const Case c : {Case{ArchiveKind::Zip, true}, Case{ArchiveKind::Tar, true},
-                         Case{ArchiveKind::SevenZip, false}, Case{ArchiveKind::Rar4, false}}) {
-        SCOPED_TRACE(comicExtension(c.kind));
-        TempFolder dir;
-        std::vector<BookEntry> entries;
-        for (int i = 0; i < 64; ++i)
-            entries.push_back(BookEntry::file(std::to_string(1000 + i) + ".jpg", std::string(5000 + i, char('A' + i % 26))));
-        const std::string path = dir.file(std::string("many") + comicExtension(c.kind));
-        writeArchive(path, c.kind, entries);
-        ClipList clips;
-        const int32_t limit = 5000;
-        ClipAdder adder(clips, limit, nullptr);
-        int32_t position = -1;
-        adder.addDroppedPath(path, position);
-        ASSERT_EQ(clips.count(), 64);
-
-        ArchiveEntries archives;
-        std::mutex claiming;
-        int32_t nextClip = 0;
-        std::vector<std::string> failures;
-        std::set<std::thread::id> readers;
-        std::mutex resultsMutex;
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 6; ++t) {
-            threads.emplace_back([&] {
-                std::vector<uint8_t> bytes;
-                for (;;) {
-                    int32_t index;
-                    uint64_t place;
-                    {
-                        std::lock_guard lock(claiming);
-                        if (nextClip >= clips.count())
-                            return;
-                        index = nextClip++;
-                        place = archives.claim();
-                    }
-                    ReadError error;
-                    EntryBudget::Hold hold;
-                    const bool read = archives.read(place, *clips.clipAt(index), bytes, error, hold);
-                    std::lock_guard lock(resultsMutex);
-                    readers.insert(std::this_thread::get_id());
-                    if (!read || bytes != entries[size_t(index)].bytes)
-                        failures.push_back(std::to_string(index) + ": " + error.detail);
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        EXPECT_TRUE(failures.empty()) << failures.front();
-        // The entries stand in list order in the archive: no reader goes back.
-        EXPECT_EQ(archives.openCount(), c.passPerThread ? int32_t(readers.size()) : 1);
-    }
-}
-
-// The entries the threads hold at once, read and still in use, stay within
-// the budget, through the cursor of each thread (ZIP) and through the shared
-// one (7z): with room for two entries, six threads hold two at most.
-TEST(ArchiveEntries, ThreadsHoldNoMoreEntryBytesAtOnceThanTheBudget)
-{
-    for (const ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip}) {
-        SCOPED_TRACE(comicExtension(kind));
-        TempFolder dir;
-        std::vector<BookEntry> entries;
-        for (int i = 0; i < 48; ++i)
-            entries.push_back(BookEntry::file(std::to_string(1000 + i) + ".jpg", std::string(5000 + i, char('a' + i % 26))));
-        const std::string path = dir.file(std::string("many") + comicExtension(kind));
-        writeArchive(path, kind, entries);
-        ClipList clips;
-        const int32_t limit = 5000;  // the adder keeps a reference to its limit
-        ClipAdder adder(clips, limit, nullptr);
-        int32_t position = -1;
-        adder.addDroppedPath(path, position);
-        ASSERT_EQ(clips.count(), 48);
-
-        // Each entry takes its 5000-odd bytes and one more.
-        const uint64_t budget = 2 * (5048 + 1);
-        ArchiveEntries archives(budget);
-        std::mutex claiming;
-        int32_t nextClip = 0;
-        std::atomic<int32_t> wrong = 0;
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 6; ++t) {
-            threads.emplace_back([&] {
-                std::vector<uint8_t> bytes;
-                for (;;) {
-                    int32_t index;
-                    uint64_t place;
-                    {
-                        std::lock_guard lock(claiming);
-                        if (nextClip >= clips.count())
-                            return;
-                        index = nextClip++;
-                        place = archives.claim();
-                    }
-                    ReadError error;
-                    EntryBudget::Hold hold;
-                    // The bytes are looked at while their hold is kept, as
-                    // the page preparer does.
-                    if (!archives.read(place, *clips.clipAt(index), bytes, error, hold)
-                        || bytes != entries[size_t(index)].bytes || hold.bytes() < bytes.size())
-                        ++wrong;
-                    hold.release();
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        EXPECT_EQ(wrong.load(), 0);
-        EXPECT_LE(archives.budget().mostInUse(), budget);
-        EXPECT_GE(archives.budget().mostInUse(), 5000u);
-        EXPECT_EQ(archives.budget().inUse(), 0u);
-    }
 }
 
 } // namespace

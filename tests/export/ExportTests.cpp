@@ -2,6 +2,7 @@
 // index movie, the failure table and cancellation.
 
 #include "ExportTestSupport.h"
+#include "worker/WorkerPool.h"
 #include "export/IndexMovieBuilder.h"
 #include "export/PartRule.h"
 #include "image/PageJpeg.h"
@@ -464,6 +465,11 @@ TEST_F(ExportTest, WriteStoppedByTheFileSizeLimitNamesThePartAndLeavesTheOldFile
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
     writeBytes(partPath(1), old);
     ExportRun run;
+    // The limit is the export's writes': its worker is started before it,
+    // since starting one writes a page of memory of its own.
+    WorkerPool pool;
+    ASSERT_TRUE(pool.preparePicture(clips.clipAt(0)->path, clips.clipAt(0)->format, ExportOptions()).usable);
+    run.job.pool = &pool;
     {
         FileSizeLimit limit(2048);
         runExport(run, clips, target());

@@ -16,6 +16,9 @@
 #include "app/PreviewPane.h"
 #include "app/ScreenPageView.h"
 #include "export/ClipPipeline.h"
+#include "worker/Sanitizers.h"
+#include "worker/WorkerPool.h"
+#include "HostilePictures.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,6 +32,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -259,8 +263,9 @@ TEST_F(PreviewTest, APictureTheExportLeavesOutShowsTheExportsReason)
     select(0);
     ASSERT_TRUE(waitForShown(0));
 
-    ClipPreparer preparer;
-    const PreparedClip exported = preparer.prepare(path, int32_t(clips().clipAt(0)->format), options);
+    WorkerPool pool;
+    const ClipPreparer preparer(pool);
+    const PreparedClip exported = preparer.prepareClip(*clips().clipAt(0), options);
     ASSERT_FALSE(exported.usable);
     EXPECT_FALSE(pane().shownPreview()->usable);
     EXPECT_TRUE(pane().messageText().contains(ExportMessages::skipReason(exported.reason)))
@@ -443,6 +448,67 @@ TEST_F(PreviewTest, TheStatusBarFiguresMatchAnExport)
     EXPECT_EQ(figures.figures().pages, 2);
     EXPECT_EQ(figures.figures().parts, 1);
     EXPECT_EQ(figures.preparedCount(), prepared + 1);
+}
+
+// This process's peak resident memory (VmHWM) in MiB, and making it start
+// again from what is resident now.
+double residentPeakMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    }
+    return -1;
+}
+bool resetResidentPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+TEST_F(PreviewTest, HostilePicturesLeaveTheListWholeAndThePreviewSaysWhy)
+{
+    if (builtWithSanitizer)
+        GTEST_SKIP() << "sanitizer builds start their workers without the memory cap";
+    options.workerMemoryMiB = 256;
+    openWindow();
+    const QString good = picture("01.bmp", 400, 560, scanLike(400, 560, 1));
+    const std::string heif = folder.file("02.heic");
+    std::filesystem::copy_file(PAGRIN_WORKER_FIXTURES "/heif-oom-1.heic", heif);
+    const std::string bomb = folder.file("03.png");
+    writeBytes(bomb, pngBombHugeHeader(size_t(64) << 20));
+    ASSERT_TRUE(resetResidentPeak());
+    const double before = residentPeakMiB();
+    frame->clipList()->addFiles({good, QString::fromStdString(heif), QString::fromStdString(bomb)});
+    ASSERT_EQ(clips().count(), 3);
+
+    // The HEIF's decoder asks for more than the cap: the reason is the cap.
+    select(1);
+    ASSERT_TRUE(waitForShown(1));
+    EXPECT_FALSE(pane().shownPreview()->usable);
+    EXPECT_TRUE(pane().messageText().contains(QStringLiteral("stopped: it needed more than 256 MiB")))
+        << pane().messageText().toStdString();
+    // The bomb's header claims more than the decoder takes.
+    select(2);
+    ASSERT_TRUE(waitForShown(2));
+    EXPECT_FALSE(pane().shownPreview()->usable);
+    EXPECT_TRUE(pane().messageText().contains(QStringLiteral("65535 x 65535"))) << pane().messageText().toStdString();
+    // And a good picture after them is shown as ever.
+    select(0);
+    ASSERT_TRUE(waitForShown(0));
+    EXPECT_TRUE(pane().shownPreview()->usable);
+
+    BookFigures& figures = *frame->bookFigures();
+    ASSERT_TRUE(waitUntil([&] { return figures.figures().pictures == 3 && figures.figures().complete(); }));
+    EXPECT_EQ(figures.figures().skipped, 2);
+    EXPECT_EQ(figures.figures().pages, 1);
+    EXPECT_EQ(clips().count(), 3);
+    // The pictures' memory was the workers'.
+    EXPECT_LT(residentPeakMiB() - before, 64) << "before: " << before << " MiB";
 }
 
 TEST_F(PreviewTest, ClosingTheWindowStopsTheCount)

@@ -3,9 +3,10 @@
 // whole pictures of another format), the good ones are exported, nothing
 // crashes or hangs, and memory stays bounded.
 
+#include "InProcessBookReader.h"
 #include "HostileSet.h"
 #include "ReliabilitySupport.h"
-#include "export/ClipPipeline.h"
+#include "image/PagePreparer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ public:
         fs::create_directories(dir_.path() / "ref");
         fs::create_directories(dir_.path() / "out");
         std::sort(set_.begin(), set_.end(), [](const HostileFile& a, const HostileFile& b) { return a.name < b.name; });
-        ClipPreparer preparer;
+        // The reference pages are made in the test's own process.
+        PagePreparer preparer;
         std::map<Bytes, Pages> known;
         for (size_t i = 0; i < set_.size(); ++i) {
             const HostileFile& f = set_[i];
@@ -46,9 +48,12 @@ public:
                 const std::string ref = dir_.file("ref/" + std::to_string(i) + f.referenceExtension);
                 writeBytes(ref, f.reference);
                 const Clip clip(ref);
-                PreparedClip prepared = preparer.prepare(ref, int32_t(clip.format), ExportOptions());
-                EXPECT_TRUE(prepared.usable) << "reference of " << f.name << ": " << prepared.reason.detail;
-                found = known.emplace(f.reference, prepared.pages).first;
+                EXPECT_TRUE(preparer.preparePages(ref, clip.format, ExportOptions()))
+                    << "reference of " << f.name << ": " << preparer.lastError();
+                Pages pages;
+                for (int p = 0; p < preparer.pageCount(); ++p)
+                    pages.push_back(preparer.pageJpeg(p));
+                found = known.emplace(f.reference, std::move(pages)).first;
             }
             references_[clipName(f.name)] = found->second;
         }
@@ -134,7 +139,7 @@ TEST_P(HostileEngineExport, SkipsEveryHostilePictureAndExportsTheRest)
     // Through the adder, as the front ends add them: a TIFF of two pages
     // becomes two clips.
     int32_t maxClips = 100000;
-    ClipAdder adder(clips, maxClips, [] {});
+    ClipAdder adder(clips, maxClips, [] {}, inProcessBooks());
     adder.addBatch(folder.paths());
     ASSERT_EQ(size_t(clips.count()), folder.clipTotal());
 

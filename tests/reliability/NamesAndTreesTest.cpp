@@ -3,6 +3,7 @@
 // end; names with Korean text, spaces, "%", "&", "#", quotes, leading
 // dashes and bytes that are not UTF-8 come through unchanged.
 
+#include "InProcessBookReader.h"
 #include "ReliabilitySupport.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +73,14 @@ std::string programCopyForAnyUser(const fs::path& folder)
     const fs::path copy = folder / "pagrin-cli";
     if (ec || !fs::copy_file(cliProgramPath(), copy, fs::copy_options::overwrite_existing, ec))
         return {};
+    // With its decoding worker beside it, where it looks first.
+    const fs::path worker = folder / "pagrin-worker";
+    if (!fs::copy_file(fs::path(cliProgramPath()).parent_path() / "pagrin-worker", worker,
+                       fs::copy_options::overwrite_existing, ec))
+        return {};
     fs::permissions(folder, readAndRun, ec);
     fs::permissions(copy, readAndRun, ec);
+    fs::permissions(worker, readAndRun, ec);
     if (ec || !othersCanReach(folder))
         return {};
     return copy.string();
@@ -221,7 +228,7 @@ TEST_F(OddNames, ListTakesThemFromADroppedFolderSortsAndExportsThem)
     ClipList list;
     const int32_t limit = 5000;
     int messages = 0;
-    ClipAdder adder(list, limit, [&] { ++messages; });
+    ClipAdder adder(list, limit, [&] { ++messages; }, inProcessBooks());
     int32_t position = -1;
     adder.addDroppedFolder(folder.string(), position);
     EXPECT_EQ(messages, 0);

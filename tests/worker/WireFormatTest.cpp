@@ -33,8 +33,36 @@ WorkerAnswer listingAnswer()
     return answer;
 }
 
+WorkerAnswer pagesWithPixels()
+{
+    WorkerAnswer answer = pagesAnswer();
+    answer.pixels.resize(2);
+    answer.pixels[0] = PagePixels{2, 1, {1, 2, 3, 4, 5, 6}};  // the second could not be decoded
+    return answer;
+}
+
+WorkerAnswer tiffAnswer()
+{
+    WorkerAnswer answer;
+    answer.kind = AnswerKind::TiffPages;
+    answer.tiffPages.opened = true;
+    answer.tiffPages.directories = {0, 2, 3};
+    answer.tiffPages.error = "a directory loops";
+    return answer;
+}
+
 void expectSameAnswer(const WorkerAnswer& a, const WorkerAnswer& b)
 {
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        EXPECT_EQ(a.pixels[i].width, b.pixels[i].width);
+        EXPECT_EQ(a.pixels[i].height, b.pixels[i].height);
+        EXPECT_EQ(a.pixels[i].rgb, b.pixels[i].rgb);
+    }
+    EXPECT_EQ(a.tiffPages.opened, b.tiffPages.opened);
+    EXPECT_EQ(a.tiffPages.directories, b.tiffPages.directories);
+    EXPECT_EQ(a.tiffPages.error, b.tiffPages.error);
+    EXPECT_EQ(a.bookKind, b.bookKind);
     EXPECT_EQ(a.kind, b.kind);
     EXPECT_EQ(a.skip, b.skip);
     EXPECT_EQ(a.displayWidth, b.displayWidth);
@@ -72,6 +100,7 @@ TEST(WireFormat, RequestsComeBackAsTheyWereWritten)
     request.entryPath = "권 1/003.png";
     request.hasBytes = true;
     request.bytes = {9, 8, 7};
+    request.withPixels = true;
     const std::vector<uint8_t> payload = encodeRequest(request);
     WorkerRequest read;
     ASSERT_TRUE(decodeRequest(uint32_t(request.kind), payload, read));
@@ -86,6 +115,7 @@ TEST(WireFormat, RequestsComeBackAsTheyWereWritten)
     EXPECT_EQ(read.entryPath, request.entryPath);
     EXPECT_TRUE(read.hasBytes);
     EXPECT_EQ(read.bytes, request.bytes);
+    EXPECT_TRUE(read.withPixels);
     EXPECT_EQ(read.fd, -1);
 }
 
@@ -97,11 +127,17 @@ TEST(WireFormat, AnswersComeBackAsTheyWereWritten)
     WorkerAnswer count;
     count.kind = AnswerKind::PageCount;
     count.pageCount = 12;
+    WorkerAnswer kind;
+    kind.kind = AnswerKind::BookKind;
+    kind.bookKind = BookKind::Pdf;
     const std::pair<WorkerAnswer, RequestKind> cases[] = {
         {pagesAnswer(), RequestKind::PreparePicture},
+        {pagesWithPixels(), RequestKind::PrepareArchiveEntry},
         {skip, RequestKind::RenderPdfPage},
         {count, RequestKind::CountPdfPages},
         {listingAnswer(), RequestKind::ListArchive},
+        {tiffAnswer(), RequestKind::ListTiffPages},
+        {kind, RequestKind::SniffBookKind},
     };
     for (const auto& [answer, asked] : cases) {
         WorkerAnswer read;
@@ -141,6 +177,7 @@ std::vector<uint8_t> handWrittenPages(int32_t width, int32_t height, uint8_t ski
     out.u32(firstLength);
     for (size_t i = 0; i < bytesThere; ++i)
         out.u8(0xff);
+    out.u32(0);  // no pixels
     return std::move(out.data());
 }
 
@@ -178,6 +215,36 @@ TEST(WireFormat, LyingLengthsCountsAndValuesAreRefused)
     skip.u8(0);
     skip.i32(0);
     EXPECT_FALSE(decodeAnswer(uint32_t(AnswerKind::Skip), skip.data(), RequestKind::PreparePicture, read));
+}
+
+TEST(WireFormat, LyingPixelsAndTiffPagesAreRefused)
+{
+    const auto refused = [](const WorkerAnswer& answer, RequestKind asked) {
+        WorkerAnswer read;
+        return !decodeAnswer(uint32_t(answer.kind), encodeAnswer(answer), asked, read);
+    };
+    EXPECT_FALSE(refused(pagesWithPixels(), RequestKind::PreparePicture));
+    WorkerAnswer short_ = pagesWithPixels();
+    short_.pixels[0].rgb.pop_back();  // fewer bytes than the size takes
+    EXPECT_TRUE(refused(short_, RequestKind::PreparePicture));
+    WorkerAnswer oneOfTwo = pagesWithPixels();
+    oneOfTwo.pixels.pop_back();  // pixels for one page of two
+    EXPECT_TRUE(refused(oneOfTwo, RequestKind::PreparePicture));
+    WorkerAnswer noHeight = pagesWithPixels();
+    noHeight.pixels[1].width = 3;  // a width without a height
+    EXPECT_TRUE(refused(noHeight, RequestKind::PreparePicture));
+
+    EXPECT_FALSE(refused(tiffAnswer(), RequestKind::ListTiffPages));
+    WorkerAnswer backwards = tiffAnswer();
+    backwards.tiffPages.directories = {2, 1};
+    EXPECT_TRUE(refused(backwards, RequestKind::ListTiffPages));
+    WorkerAnswer beyond = tiffAnswer();
+    beyond.tiffPages.directories = {maxTiffDirectories};
+    EXPECT_TRUE(refused(beyond, RequestKind::ListTiffPages));
+    WorkerAnswer unopened = tiffAnswer();
+    unopened.tiffPages.opened = false;  // pages of a TIFF that did not open
+    EXPECT_TRUE(refused(unopened, RequestKind::ListTiffPages));
+    EXPECT_TRUE(refused(tiffAnswer(), RequestKind::ListArchive));
 }
 
 TEST(WireFormat, AnAnswerOfAnotherRequestIsRefused)

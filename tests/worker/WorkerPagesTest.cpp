@@ -10,7 +10,7 @@
 #include "container/ArchiveReader.h"
 #include "container/PdfReader.h"
 #include "core/Clip.h"
-#include "export/BookPages.h"
+#include "worker/PdfPageScale.h"
 #include "image/PagePreparer.h"
 
 #include <gtest/gtest.h>
@@ -199,12 +199,17 @@ TEST_F(PoolPages, AreTheBytesThePreparerMakesInProcess)
         Case{pdf + " / 2",
              [&](WorkerPool& pool, const ExportOptions& o) { return pool.renderPdfPage(pdf, 2, o); },
              [&](const ExportOptions& o) {
-                 // The export's own renderer, as it renders PDF pages now.
-                 PdfPageRenderer renderer;
+                 // Rendered in the test's own process, at the worker's scale.
+                 std::string openError;
+                 const std::unique_ptr<PdfDocument> document = PdfDocument::open(pdf, openError);
+                 EXPECT_TRUE(document) << openError;
+                 double width = 0, height = 0;
+                 EXPECT_TRUE(document && document->pageSize(1, width, height));
                  RgbPicture page;
                  ReadError error;
-                 EXPECT_TRUE(renderer.render(*Clip::pdfPage(pdf, 2), o, page, error)) << error.detail;
-                 RgbPictureRows rows(page);
+                 EXPECT_TRUE(document && document->render(1, pdfPagePixelsPerPoint(width, height, o), page, error))
+                     << error.detail;
+                 RenderedPageRows rows(page);
                  PagePreparer preparer;
                  return fromPreparer(preparer.preparePages(rows, o), preparer);
              }},

@@ -8,6 +8,9 @@
 #include "TestPictures.h"
 #include "TestRequests.h"
 #include "WorkerTestSupport.h"
+#include "BookFixtures.h"
+#include "container/BookKind.h"
+#include "container/TiffPages.h"
 #include "image/PagePreparer.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -289,6 +293,99 @@ TEST(WorkerPool, ThreadsShareThePool)
         thread.join();
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_LE(pool.workerProcessIds().size(), 2u);
+}
+
+TEST(WorkerPool, AStoppedRequestEndsAtOnceAndIsNotTriedAgain)
+{
+    WorkerPoolOptions options = testPoolOptions();
+    WorkerStop stop;
+    StartCounter counter;
+    options.observer = [&](WorkerStage stage, pid_t, int) {
+        if (stage == WorkerStage::Started)
+            ++counter.starts;
+        // Called off while the worker hangs on it, from the requesting
+        // thread itself, as another thread would.
+        if (stage == WorkerStage::RequestSent)
+            stop.stop();
+    };
+    WorkerPool pool(options);
+    const auto started = std::chrono::steady_clock::now();
+    const WorkerResult result = pool.request(testRequest(Hang), {}, &stop);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, options.timeLimit);
+    EXPECT_FALSE(result.answer);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(counter.starts, 1) << "a stopped request is not tried again";
+    // Asked once stopped, nothing is sent.
+    const WorkerResult later = pool.request(testRequest(TrySocket), {}, &stop);
+    EXPECT_TRUE(later.stopped);
+    EXPECT_EQ(counter.starts, 1);
+    // Other requests go on, in a fresh worker.
+    const WorkerResult other = pool.request(testRequest(TrySocket));
+    ASSERT_TRUE(other.answer) << other.failure.detail;
+    EXPECT_EQ(counter.starts, 2);
+}
+
+TEST(WorkerPool, TiffPagesAndBookKindsAreReadByTheWorker)
+{
+    TempFolder folder;
+    const std::string tiff = PAGRIN_IMAGE_FIXTURES "/tiff_multipage.tif";
+    const std::string pdf = folder.file("book");
+    writeBytes(pdf, pdfOfScans({PdfScan{jpegBytes(60, 80, scanLike(60, 80, 1)), 60, 80, 30, 40}}));
+    const std::string zip = folder.file("book.cbz");
+    writeArchive(zip, ArchiveKind::Zip, {BookEntry::file("1.jpg", jpegBytes(40, 60, scanLike(40, 60, 2)))});
+    WorkerPool pool(testPoolOptions());
+
+    const WorkerTiffPages listed = pool.listTiffPages(tiff, 100);
+    ASSERT_TRUE(listed.ok) << listed.reason.detail;
+    const TiffPages own = listTiffPages(tiff, 100);
+    EXPECT_EQ(listed.pages.opened, own.opened);
+    EXPECT_EQ(listed.pages.directories, own.directories);
+    EXPECT_GT(listed.pages.directories.size(), 1u);
+    EXPECT_EQ(pool.listTiffPages(tiff, 1).pages.directories.size(), 1u);
+    const WorkerTiffPages notTiff = pool.listTiffPages(zip, 100);
+    ASSERT_TRUE(notTiff.ok);
+    EXPECT_FALSE(notTiff.pages.opened);
+    EXPECT_TRUE(notTiff.pages.directories.empty());
+
+    for (const std::string& path : {pdf, zip, tiff, folder.path().string(), folder.file("missing")}) {
+        const WorkerBookKind sniffed = pool.sniffBookKind(path);
+        ASSERT_TRUE(sniffed.ok) << path << ": " << sniffed.reason.detail;
+        EXPECT_EQ(sniffed.kind, bookKindOfFile(path)) << path;
+    }
+    EXPECT_EQ(pool.sniffBookKind(pdf).kind, BookKind::Pdf);
+    EXPECT_EQ(pool.sniffBookKind(zip).kind, BookKind::Archive);
+}
+
+TEST(WorkerPool, IdleWorkersBeyondThoseKeptAreEnded)
+{
+    WorkerPool pool(testPoolOptions(3));
+    // Three requests at once need three workers.
+    std::vector<std::thread> threads;
+    std::atomic<int> answered = 0;
+    std::mutex mutex;
+    std::condition_variable allThere;
+    int there = 0;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            {
+                std::unique_lock lock(mutex);
+                ++there;
+                allThere.notify_all();
+                allThere.wait(lock, [&] { return there == 3; });
+            }
+            if (pool.request(testRequest(TrySocket)).answer)
+                ++answered;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_EQ(answered, 3);
+    ASSERT_GE(pool.workerProcessIds().size(), 1u);
+    pool.endIdleWorkers(1);
+    EXPECT_EQ(pool.workerProcessIds().size(), 1u);
+    pool.endIdleWorkers(0);
+    EXPECT_TRUE(pool.workerProcessIds().empty());
+    EXPECT_TRUE(pool.request(testRequest(TrySocket)).answer) << "a worker starts again when needed";
 }
 
 TEST(WorkerPool, AMissingWorkerProgramIsToldAsSuch)
