@@ -422,7 +422,8 @@ ArchiveListing listSource(const ArchiveSource& source, const PictureNamePredicat
         }
         if (int64_t(pictures.size()) >= maxPictures)
             break;
-        pictures.push_back({*name, ordinal});
+        const int64_t claimed = archive_entry_size_is_set(entry) ? std::max<int64_t>(archive_entry_size(entry), 0) : -1;
+        pictures.push_back({*name, ordinal, claimed});
     }
     if (ordinal == 0 && listing.damage.empty())
         listing.opened = true;  // an empty archive is an archive

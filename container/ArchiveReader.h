@@ -54,6 +54,7 @@ const char* refusalReason(EntryRefusal refusal);
 struct ArchiveEntry {
     std::string path;     // the entry's name in the archive, UTF-8, '/' separated
     int64_t ordinal = 0;  // its place among the archive's headers, from 0
+    int64_t claimedBytes = -1;  // the size its header claims; -1 when it claims none
 };
 
 struct RefusedEntry {

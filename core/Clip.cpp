@@ -106,7 +106,7 @@ Clip::Clip(std::string path_)
 }
 
 std::unique_ptr<Clip> Clip::archiveEntry(const std::string& archivePath, const std::string& entryPath,
-                                         int64_t ordinal)
+                                         int64_t ordinal, int64_t claimedBytes)
 {
     const std::string_view fileName = finalPathComponent(entryPath);
     const size_t dot = fileName.rfind('.');
@@ -123,6 +123,7 @@ std::unique_ptr<Clip> Clip::archiveEntry(const std::string& archivePath, const s
     clip->entryPath = entryPath;
     clip->entryName = std::string(fileName.substr(0, dot));
     clip->entryOrdinal = ordinal;
+    clip->entryBytes = claimedBytes;
     clip->name = clip->bookName + " / " + clip->entryName;
     clip->id = nextClipId.fetch_add(1);
     return clip;

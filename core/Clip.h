@@ -37,7 +37,7 @@ public:
     // archive was read to find it. Its format comes from the entry's
     // extension; null when that is not a picture's.
     static std::unique_ptr<Clip> archiveEntry(const std::string& archivePath, const std::string& entryPath,
-                                              int64_t ordinal);
+                                              int64_t ordinal, int64_t claimedBytes = -1);
     // Page `pageNumber` (from 1) of the PDF at `pdfPath`.
     static std::unique_ptr<Clip> pdfPage(const std::string& pdfPath, int32_t pageNumber);
     // Page `pageNumber` (from 1) of the TIFF at `tiffPath`, stored in its
@@ -61,6 +61,7 @@ public:
     std::string entryPath;                     // the entry's name in its archive
     std::string entryName;                     // that name's final part cut before its last '.'
     int64_t entryOrdinal = -1;                 // the entry's place among its archive's headers
+    int64_t entryBytes = -1;                   // the size its header claims; -1 when none
     int32_t pageNumber = 0;                    // the PDF's or TIFF's page, from 1
     int32_t tiffDirectory = 0;                 // the TIFF page's directory, from 0
 

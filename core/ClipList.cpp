@@ -451,7 +451,7 @@ bool ClipAdder::addArchive(const std::string& path, const FolderPlace& place, in
     const std::string lastListed = listing.pictures.empty() ? std::string() : listing.pictures.back().path;
     bool full = false;
     for (const ArchiveEntry& entry : inNameOrder(std::move(listing.pictures), collator_)) {
-        std::unique_ptr<Clip> clip = Clip::archiveEntry(path, entry.path, entry.ordinal);
+        std::unique_ptr<Clip> clip = Clip::archiveEntry(path, entry.path, entry.ordinal, entry.claimedBytes);
         if (!clip)
             continue;
         if (!insertClip(std::move(clip), place, insertPos)) {

@@ -2,6 +2,8 @@
 
 #include "core/Clip.h"
 
+#include <algorithm>
+
 namespace pagrin {
 
 uint64_t ArchiveTurns::claim()
@@ -44,15 +46,25 @@ WorkerPages ArchiveTurns::read(uint64_t place, const Clip& clip, const Read& rea
             turns.serve(place);
         }
     } serveOnExit{*this, lock, place};
+    // The bytes are taken only once the read may start, without the lock:
+    // a read that waits for them holds nothing else, and every holder
+    // gives them back as soon as its worker answers.
+    const uint64_t needed = clip.entryBytes >= 0
+                                ? std::min<uint64_t>(uint64_t(clip.entryBytes), maxArchiveEntryBytes) + 1
+                                : budget_.total();
+    const auto readWithin = [&](BookWorker rule) {
+        EntryBudget::Hold hold = budget_.take(needed);
+        return read(rule);
+    };
     if (cheap()) {
         lock.unlock();
-        return read(BookWorker::Prefer);
+        return readWithin(BookWorker::Prefer);
     }
     // This place's turn: the places after it wait until it is served, so
     // the lock can go while the worker reads.
     const bool known = skipsCheaply_.contains(clip.path);
     lock.unlock();
-    WorkerPages pages = read(known ? BookWorker::Wait : BookWorker::Prefer);
+    WorkerPages pages = readWithin(known ? BookWorker::Wait : BookWorker::Prefer);
     lock.lock();
     if (pages.archiveSkipsCheaply && !skipsCheaply_.contains(clip.path))
         skipsCheaply_.emplace(clip.path, *pages.archiveSkipsCheaply);

@@ -39,6 +39,13 @@ public:
     using Read = std::function<WorkerPages(BookWorker rule)>;
     WorkerPages read(uint64_t place, const Clip& clip, const Read& read);
 
+    // The entry bytes the workers reading for this export hold at once: each
+    // read takes what its entry claims (the whole budget for an entry that
+    // claims nothing) before its request goes out and gives it back with
+    // the answer, so however many workers read, the entries in memory
+    // together stay within archiveEntryBudgetBytes.
+    const EntryBudget& budget() const { return budget_; }
+
 private:
     void serve(uint64_t place);
 
@@ -48,6 +55,7 @@ private:
     uint64_t serving_ = 0;              // every place before it has been served
     std::set<uint64_t> servedEarly_;    // places after serving_ already served
     std::map<std::string, bool> skipsCheaply_;  // by archive, once known
+    EntryBudget budget_{archiveEntryBudgetBytes};
 };
 
 } // namespace pagrin

@@ -61,6 +61,11 @@ PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& op
                                                   BookWorker::Prefer, call_));
 }
 
+uint64_t ClipPipeline::mostEntryBytesHeld() const
+{
+    return archives_->budget().mostInUse();
+}
+
 int32_t ClipPipeline::threadsFor(int32_t threads, int32_t clipCount)
 {
     if (threads < 1)

@@ -90,6 +90,10 @@ public:
 
     int32_t threadCount() const { return threadCount_; }
 
+    // The most bytes of archive entries the workers held at once for this
+    // export (see ArchiveTurns::budget).
+    uint64_t mostEntryBytesHeld() const;
+
 private:
     void work();
     // Called where the clip at `index` is claimed, in list order: its place

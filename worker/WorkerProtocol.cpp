@@ -159,6 +159,7 @@ std::vector<uint8_t> encodeAnswer(const WorkerAnswer& answer)
         for (const ArchiveEntry& entry : answer.listing.pictures) {
             out.text(entry.path.substr(0, maxWireText));
             out.i64(entry.ordinal);
+            out.i64(entry.claimedBytes);
         }
         out.u32(uint32_t(answer.listing.refused.size()));
         for (const RefusedEntry& entry : answer.listing.refused) {
@@ -243,12 +244,13 @@ bool decodeAnswer(uint32_t kind, std::span<const uint8_t> payload, RequestKind a
         break;
     case AnswerKind::Listing: {
         answer.listing.opened = in.boolean();
-        // Each entry takes at least its text's length and its number.
-        const uint32_t pictures = in.count(uint32_t(maxArchiveHeaders), 12);
+        // Each entry takes at least its text's length and its two numbers.
+        const uint32_t pictures = in.count(uint32_t(maxArchiveHeaders), 20);
         for (uint32_t i = 0; i < pictures && in.ok(); ++i) {
             ArchiveEntry entry;
             entry.path = in.text(maxWireText);
             entry.ordinal = in.inRange(in.i64(), 0, maxArchiveHeaders - 1);
+            entry.claimedBytes = in.inRange(in.i64(), -1, INT64_MAX);
             answer.listing.pictures.push_back(std::move(entry));
         }
         const uint32_t refused = in.count(uint32_t(maxArchiveHeaders), 5);

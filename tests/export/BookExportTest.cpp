@@ -336,5 +336,38 @@ TEST(PreparedOnItsOwn, AClipOfABookGivesThePagesOfTheSamePictureAsAFile)
     EXPECT_EQ(pdf.pages.size(), 1u);
 }
 
+// Entries of 100 MiB each, read by six workers at once: together they hold
+// no more than the export's budget of entry bytes, so at most two such
+// entries are in memory at a time, however many workers there are.
+TEST(EntryBudget, TheWorkersOfAnExportHoldEntriesWithinOneBudget)
+{
+    TempFolder dir;
+    std::vector<DeflatedEntry> entries = {deflatedEntry("page-1.bmp", bmpBytes(60, 80, scanLike(60, 80, 1)))};
+    DeflatedEntry zeros = deflatedZeros("zeros", uint64_t(100) << 20);
+    for (int i = 1; i <= 6; ++i) {
+        zeros.name = "large-" + std::to_string(i) + ".png";
+        entries.push_back(zeros);
+    }
+    writeBytes(dir.file("large.cbz"), zipOfDeflated(entries));
+    ClipList clips;
+    const int32_t limit = 100;
+    ClipAdder adder(clips, limit, nullptr, inProcessBooks());
+    int32_t position = -1;
+    adder.addDroppedPath(dir.file("large.cbz"), position);
+    ASSERT_EQ(clips.count(), 7);
+    EXPECT_EQ(clips.clipAt(1)->entryBytes, int64_t(100) << 20) << "the listing keeps the size each entry claims";
+
+    WorkerPoolOptions options;
+    options.workers = 6;
+    WorkerPool pool(options);
+    ClipPipeline pipeline(clips, clips.count(), ExportOptions{}, 6, pool);
+    int usable = 0;
+    for (int32_t i = 0; i < clips.count(); ++i)
+        usable += pipeline.take(i).usable ? 1 : 0;
+    EXPECT_EQ(usable, 1) << "zeros are no PNG";
+    EXPECT_GT(pipeline.mostEntryBytesHeld(), uint64_t(100) << 20);
+    EXPECT_LE(pipeline.mostEntryBytesHeld(), archiveEntryBudgetBytes);
+}
+
 } // namespace
 } // namespace pagrin::test
