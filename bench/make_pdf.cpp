@@ -6,14 +6,16 @@
 //
 //   pagrin-make-pdf FILE PAGES [own|shared]
 
+#include "tests/support/PictureWriters.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 
 namespace {
 
@@ -63,29 +65,9 @@ std::vector<uint8_t> textPage(uint64_t seed)
 
 std::vector<uint8_t> jpegOf(const std::vector<uint8_t>& rgb)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = scanWidth;
-    info.image_height = scanHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 75, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(info.next_scanline) * scanWidth * 3]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    return pagrin::test::encodeJpeg(scanWidth, scanHeight, {}, [&](int y, uint8_t* samples) {
+        std::memcpy(samples, &rgb[size_t(y) * scanWidth * 3], size_t(scanWidth) * 3);
+    });
 }
 
 class PdfWriter {
