@@ -19,7 +19,33 @@ struct ExportOptions {
     int32_t maxClipCount = 5000;     // most clips the list holds; never written back
     bool naturalSort = false;        // the name sort compares runs of digits by value (page2 before page10)
     int32_t workerMemoryMiB = 1024;  // each decoding worker's memory cap (see isAllowedWorkerMemory)
+    // How each page is made better for the small screen; all off by default,
+    // when the pages are made exactly as the picture was scanned.
+    bool trimMargins = false;        // the paper around each page's content is cut away
+    bool autoLevels = false;         // each page's darkest ink becomes black and its paper white
+    double gamma = 1.0;              // out = 255 * (in / 255)^gamma; 1 leaves the tones (see isAllowedGamma)
+    bool sharpen = false;            // a light unsharp mask after scaling
+    int32_t jpegQuality = 75;        // of the page streams and the part movies' tables (see isAllowedJpegQuality)
 };
+
+// Gamma values that may be chosen: above 1 darkens the midtones, below 1
+// lightens them.
+inline constexpr double leastGamma = 0.5;
+inline constexpr double greatestGamma = 3.0;
+
+constexpr bool isAllowedGamma(double gamma)
+{
+    return gamma >= leastGamma && gamma <= greatestGamma;  // false for NaN too
+}
+
+// The JPEG quality of the pages: 75, the quality the pages have always had,
+// unless chosen.
+inline constexpr int32_t defaultJpegQuality = 75;
+
+constexpr bool isAllowedJpegQuality(int64_t quality)
+{
+    return quality >= 1 && quality <= 100;
+}
 
 // The memory cap of each decoding worker, the process that reads the
 // pictures and books: by default 1024 MiB, far more than a scanned page

@@ -3,6 +3,7 @@
 #include "container/PdfReader.h"
 #include "worker/WireFormat.h"
 
+#include <bit>
 #include <cstring>
 
 namespace pagrin {
@@ -18,6 +19,11 @@ void writeOptions(WireWriter& out, const ExportOptions& options)
     out.i32(options.maxPartSize);
     out.i32(options.maxClipCount);
     out.boolean(options.naturalSort);
+    out.boolean(options.trimMargins);
+    out.boolean(options.autoLevels);
+    out.u64(std::bit_cast<uint64_t>(options.gamma));
+    out.boolean(options.sharpen);
+    out.i32(options.jpegQuality);
 }
 
 ExportOptions readOptions(WireReader& in)
@@ -30,6 +36,13 @@ ExportOptions readOptions(WireReader& in)
     options.maxPartSize = in.i32();
     options.maxClipCount = in.i32();
     options.naturalSort = in.boolean();
+    options.trimMargins = in.boolean();
+    options.autoLevels = in.boolean();
+    options.gamma = std::bit_cast<double>(in.u64());
+    if (!isAllowedGamma(options.gamma))
+        in.fail();
+    options.sharpen = in.boolean();
+    options.jpegQuality = int32_t(in.inRange(in.i32(), 1, 100));
     return options;
 }
 
