@@ -3,6 +3,7 @@
 #include "image/Decoders.h"
 
 #include <array>
+#include <utility>
 
 namespace pagrin {
 namespace {
@@ -17,7 +18,19 @@ const std::array<const PictureDecoder*, 11>& decoderTable()
     return table;
 }
 
+thread_local bool leftOutAsked = false;
+
 } // namespace
+
+bool leftOutDecoderWasAsked()
+{
+    return std::exchange(leftOutAsked, false);
+}
+
+void noteLeftOutDecoderAsked()
+{
+    leftOutAsked = true;
+}
 
 const PictureDecoder* decoderFor(ImageFormat format)
 {

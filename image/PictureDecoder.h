@@ -82,4 +82,15 @@ std::unique_ptr<RowSource> openTiffPageRows(const uint8_t* data, size_t size, in
 bool decodePicture(const uint8_t* data, size_t size, ImageFormat format, PageImage& out, std::string& error,
                    int64_t maxPixels = maxDecodePixels);
 
+// A build of the image library may leave out the decoders whose libraries
+// are large to load (AVIF, JPEG XL, HEIF, and GraphicsMagick's BMP, PCX and
+// TGA): the picture worker, which starts in a few milliseconds, has them as
+// stand-ins that read nothing and only say here, on the calling thread,
+// that they were asked. A picture that asked one of them is then made by a
+// worker that has every decoder, so that it comes out as it would there.
+// True when a left-out decoder was asked since the last call; the call
+// clears it. Always false where every decoder is built in.
+bool leftOutDecoderWasAsked();
+void noteLeftOutDecoderAsked();
+
 } // namespace pagrin

@@ -44,7 +44,8 @@ bool ask(WorkerServer& server, WorkerRequest request, const WarmUpSample& sample
     if (request.fd < 0)
         return false;
     WorkerAnswer got = server.answer(request);
-    const bool ok = got.kind == expected;
+    // The picture worker leaves some formats to the full worker.
+    const bool ok = got.kind == expected || got.kind == AnswerKind::NeedsFullWorker;
     if (answer)
         *answer = std::move(got);
     return ok;
@@ -66,6 +67,8 @@ bool warmUp(WorkerServer& server)
             ok &= ask(server, request, sample, AnswerKind::PageCount);
             request.kind = RequestKind::RenderPdfPage;
             request.pageIndex = 0;
+            // Small: what poppler opens lazily does not depend on the size.
+            request.options.imageMaxWidth = 32;
             ok &= ask(server, request, sample, AnswerKind::Pages);
         } else if (hasArchiveExtension(std::string("a") + extension)) {
             request.kind = RequestKind::ListArchive;

@@ -34,6 +34,10 @@ struct WorkerPool::Worker {
     // it ran then, and the book it read last.
     bool running = false;
     std::string book;
+    // The full worker holds this place, or is to be started for it: a
+    // picture worker here was asked for what it cannot make. The requesting
+    // thread's.
+    bool full = false;
 };
 
 // How one try of a request ended.
@@ -175,8 +179,11 @@ WorkerPool::WorkerPool(WorkerPoolOptions options) : options_(std::move(options))
         options_.workers = 1;
     if (options_.timeLimit.count() < 1)
         options_.timeLimit = std::chrono::milliseconds(1);
-    if (options_.program.empty())
+    if (options_.program.empty()) {
         options_.program = findWorkerProgram();
+        if (options_.pictureProgram.empty())
+            options_.pictureProgram = findWorkerProgram(pictureWorkerProgramName);
+    }
     for (int32_t i = 0; i < options_.workers; ++i)
         workers_.push_back(std::make_unique<Worker>());
 }
@@ -236,13 +243,12 @@ bool WorkerPool::start(Worker& worker, std::error_code& error)
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     const std::string cap = "--memory-cap-mib=" + std::to_string(options_.memoryCapMiB);
-    std::string program = options_.program;
+    std::string program = worker.full || options_.pictureProgram.empty() ? options_.program : options_.pictureProgram;
     char serve[] = "--serve";
     char* argv[] = {program.data(), serve, const_cast<char*>(cap.c_str()), nullptr};
     pid_t pid = -1;
-    const int spawned = options_.program.empty()
-                            ? ENOENT
-                            : ::posix_spawn(&pid, options_.program.c_str(), &actions, &attributes, argv, environ);
+    const int spawned = program.empty() ? ENOENT
+                                        : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(theirs);
@@ -454,6 +460,24 @@ WorkerPool::Attempt WorkerPool::attempt(Worker& worker, const WorkerRequest& req
     return result;
 }
 
+WorkerPool::Attempt WorkerPool::attemptOnFullWorker(Worker& worker, const WorkerRequest& request, int number,
+                                                    const WorkerStop* stop)
+{
+    if (options_.observer && !worker.full)
+        options_.observer(WorkerStage::HandedOn, worker.pid, number);
+    bool signalled = false;
+    int signal = 0, exitStatus = 0;
+    end(worker, signalled, signal, exitStatus);
+    if (worker.full) {
+        // Only the picture worker hands a request on.
+        Attempt malformed;
+        malformed.end = Attempt::End::Malformed;
+        return malformed;
+    }
+    worker.full = true;
+    return attempt(worker, request, number, stop);
+}
+
 SkipReason WorkerPool::reasonFor(const Attempt& attempt) const
 {
     using End = Attempt::End;
@@ -496,6 +520,8 @@ WorkerResult WorkerPool::request(const WorkerRequest& request, const std::string
         Attempt tried;
         try {
             tried = attempt(*worker, request, number, stop);
+            if (tried.end == Attempt::End::Answered && tried.answer.kind == AnswerKind::NeedsFullWorker)
+                tried = attemptOnFullWorker(*worker, request, number, stop);
         } catch (...) {
             release(*worker, {});
             throw;

@@ -46,6 +46,7 @@ enum class WorkerStage {
     RequestSent,      // the request is on the worker's socket
     AnswerHeaderRead, // the answer's header has come
     AnswerPayloadBegun,  // the first bytes of the answer's payload have come
+    HandedOn,         // the picture worker could not make it: a full worker is asked in the same try
 };
 
 // What one request of a worker may take before the worker is stopped.
@@ -56,6 +57,11 @@ struct WorkerPoolOptions {
     uint64_t memoryCapMiB = defaultWorkerMemoryMiB;  // each worker's data; 0: none (sanitizer builds never set one)
     std::chrono::milliseconds timeLimit = pictureTimeLimit;  // each request's
     std::string program;            // the worker program; empty: findWorkerProgram()
+    // The picture worker, started first in each place of the pool: it is
+    // ready far sooner, and a request it has no decoder for goes on, in the
+    // same try, to the full worker, which then keeps that place. Empty: found
+    // beside the worker program when `program` is empty too, else none.
+    std::string pictureProgram;
     // Called on the requesting thread at each stage of each try (1 or 2)
     // of a request, with the worker's process id; for tests and
     // diagnostics. It must not call the pool.
@@ -206,6 +212,7 @@ private:
     void release(Worker& worker, const std::string& affinity);
     Attempt attempt(Worker& worker, const WorkerRequest& request, int number, const WorkerStop* stop);
     bool start(Worker& worker, std::error_code& error);
+    Attempt attemptOnFullWorker(Worker& worker, const WorkerRequest& request, int number, const WorkerStop* stop);
     void end(Worker& worker, bool& signalled, int& signal, int& exitStatus);
     SkipReason reasonFor(const Attempt& attempt) const;
     WorkerPages pagesOf(WorkerResult result) const;

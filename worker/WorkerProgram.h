@@ -7,6 +7,8 @@
 namespace pagrin {
 
 inline constexpr std::string_view workerProgramName = "pagrin-worker";
+// The worker with the decoders that are quick to load only (see WorkerPool.h).
+inline constexpr std::string_view pictureWorkerProgramName = "pagrin-picture-worker";
 
 // The path of the worker program `name` for the running program, found
 // from the running program's own path (/proc/self/exe), never from the

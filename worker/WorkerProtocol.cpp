@@ -56,7 +56,7 @@ enum class ErrorCategory : uint8_t { None = 0, System = 1, Generic = 2 };
 
 bool answerFits(RequestKind asked, AnswerKind kind)
 {
-    if (kind == AnswerKind::Skip)
+    if (kind == AnswerKind::Skip || kind == AnswerKind::NeedsFullWorker)
         return true;
     switch (asked) {
     case RequestKind::PreparePicture:
@@ -194,6 +194,8 @@ std::vector<uint8_t> encodeAnswer(const WorkerAnswer& answer)
     case AnswerKind::BookKind:
         out.u8(static_cast<uint8_t>(answer.bookKind));
         break;
+    case AnswerKind::NeedsFullWorker:
+        break;
     }
     return std::move(out.data());
 }
@@ -201,7 +203,7 @@ std::vector<uint8_t> encodeAnswer(const WorkerAnswer& answer)
 bool decodeAnswer(uint32_t kind, std::span<const uint8_t> payload, RequestKind asked, WorkerAnswer& answer)
 {
     answer = WorkerAnswer{};
-    if (kind < uint32_t(AnswerKind::Pages) || kind > uint32_t(AnswerKind::BookKind))
+    if (kind < uint32_t(AnswerKind::Pages) || kind > uint32_t(AnswerKind::NeedsFullWorker))
         return false;
     answer.kind = static_cast<AnswerKind>(kind);
     if (!answerFits(asked, answer.kind))
@@ -296,6 +298,8 @@ bool decodeAnswer(uint32_t kind, std::span<const uint8_t> payload, RequestKind a
     }
     case AnswerKind::BookKind:
         answer.bookKind = static_cast<BookKind>(in.inRange(in.u8(), 0, int64_t(BookKind::Pdf)));
+        break;
+    case AnswerKind::NeedsFullWorker:
         break;
     }
     if (!in.done()) {

@@ -53,6 +53,9 @@ enum class AnswerKind : uint32_t {
     Value = 5,      // a number (the test worker's answers)
     TiffPages = 6,  // a TIFF's pages
     BookKind = 7,   // a file's kind of book
+    // The picture worker has no decoder for the request's picture or book
+    // (see pagrin-picture-worker): a worker with every decoder is to answer it.
+    NeedsFullWorker = 8,
 };
 
 struct WorkerRequest {

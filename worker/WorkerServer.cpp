@@ -2,7 +2,9 @@
 
 #include "container/ArchiveReader.h"
 #include "container/BookKind.h"
+#ifndef PAGRIN_PICTURE_WORKER
 #include "container/PdfReader.h"
+#endif
 #include "container/TiffPages.h"
 #include "core/Clip.h"
 #include "image/PagePreparer.h"
@@ -10,7 +12,9 @@
 #include "worker/AllocationWatch.h"
 #include "worker/BookSkip.h"
 #include "worker/Confinement.h"
+#ifndef PAGRIN_PICTURE_WORKER
 #include "worker/PdfPageScale.h"
+#endif
 #include "worker/WarmUp.h"
 #include "worker/WorkerChannel.h"
 
@@ -61,6 +65,13 @@ WorkerAnswer pagesAnswer(const PagePreparer& pages)
     answer.displayHeight = pages.displayHeight();
     for (int i = 0; i < pages.pageCount(); ++i)
         answer.pages.push_back(pages.pageJpeg(i));
+    return answer;
+}
+
+WorkerAnswer needsFullWorker()
+{
+    WorkerAnswer answer;
+    answer.kind = AnswerKind::NeedsFullWorker;
     return answer;
 }
 
@@ -177,12 +188,14 @@ struct WorkerServer::Books {
     FileIdentity archive;
     std::unique_ptr<ArchiveCursor> cursor;
 
+#ifndef PAGRIN_PICTURE_WORKER
     // The PDF of the last page request (mapped; its descriptor is closed).
     bool pdfKnown = false;
     FileIdentity pdfFile;
     std::unique_ptr<PdfDocument> pdf;
     std::string pdfError;
     std::unique_ptr<PdfDocument> keptOpen;  // the last document while no other is open
+#endif
 
     ~Books() { forgetArchive(); }
 
@@ -211,6 +224,34 @@ struct WorkerServer::Books {
         return cursor.get();
     }
 
+    WorkerAnswer preparePicture(WorkerRequest& request)
+    {
+        FileBytes file;
+        const uint8_t* data = request.bytes.data();
+        size_t size = request.bytes.size();
+        if (!request.hasBytes) {
+            if (request.fd < 0)
+                return noFile();
+            SkipReason failure;
+            if (!file.read(request.fd, failure))
+                return skipAnswer(std::move(failure));
+            data = file.data();
+            size = file.size();
+        }
+        leftOutDecoderWasAsked();
+        const bool made = request.tiffDirectory >= 0
+                              ? pages.prepareTiffPage(data, size, request.tiffDirectory, request.options)
+                              : pages.preparePages(data, size, request.format, request.options);
+        if (leftOutDecoderWasAsked())
+            return needsFullWorker();
+        return made ? pagesAnswer(pages) : skipAnswer(pages.lastFailure());
+    }
+
+#ifdef PAGRIN_PICTURE_WORKER
+    // The picture worker is built without poppler.
+    WorkerAnswer renderPdfPage(const WorkerRequest&) { return needsFullWorker(); }
+    WorkerAnswer countPdfPages(const WorkerRequest&) { return needsFullWorker(); }
+#else
     // The request's PDF, or null with the reason in pdfError.
     const PdfDocument* pdfFor(const WorkerRequest& request)
     {
@@ -235,26 +276,6 @@ struct WorkerServer::Books {
             pdfKnown = true;
         }
         return pdf.get();
-    }
-
-    WorkerAnswer preparePicture(WorkerRequest& request)
-    {
-        FileBytes file;
-        const uint8_t* data = request.bytes.data();
-        size_t size = request.bytes.size();
-        if (!request.hasBytes) {
-            if (request.fd < 0)
-                return noFile();
-            SkipReason failure;
-            if (!file.read(request.fd, failure))
-                return skipAnswer(std::move(failure));
-            data = file.data();
-            size = file.size();
-        }
-        const bool made = request.tiffDirectory >= 0
-                              ? pages.prepareTiffPage(data, size, request.tiffDirectory, request.options)
-                              : pages.preparePages(data, size, request.format, request.options);
-        return made ? pagesAnswer(pages) : skipAnswer(pages.lastFailure());
     }
 
     WorkerAnswer renderPdfPage(const WorkerRequest& request)
@@ -290,6 +311,7 @@ struct WorkerServer::Books {
         answer.pageCount = document->pageCount();
         return answer;
     }
+#endif
 
     WorkerAnswer listArchive(const WorkerRequest& request)
     {
@@ -337,8 +359,11 @@ struct WorkerServer::Books {
         } else {
             // The entry's bytes go the way a file's bytes go, so the pages
             // come out as they do from the same picture in a folder.
+            leftOutDecoderWasAsked();
             const bool made = pages.preparePages(entry.data(), entry.size(), request.format, request.options);
-            answer = made ? pagesAnswer(pages) : skipAnswer(pages.lastFailure());
+            answer = leftOutDecoderWasAsked() ? needsFullWorker()
+                     : made                   ? pagesAnswer(pages)
+                                              : skipAnswer(pages.lastFailure());
         }
         if (entry.capacity() > keptBufferBytes)
             std::vector<uint8_t>().swap(entry);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <utility>
 
 namespace pagrin::test {
 namespace {
@@ -81,7 +82,11 @@ Movies exportWith(const std::vector<std::string>& inputs, const std::string& fol
         if (attempt != 1)
             return;
         thread_local int number = 0;
-        if (stage == WorkerStage::RequestSent)
+        // A request the picture worker hands on keeps its number.
+        thread_local bool handedOn = false;
+        if (stage == WorkerStage::HandedOn)
+            handedOn = true;
+        else if (stage == WorkerStage::RequestSent && !std::exchange(handedOn, false))
             number = ++requests;
         if (kill == nullptr || stage != kill->stage)
             return;

@@ -32,6 +32,7 @@ expected_installed_files()
     cat <<'LIST'
 bin/pagrin
 bin/pagrin-cli
+libexec/pagrin/pagrin-picture-worker
 libexec/pagrin/pagrin-worker
 share/applications/pagrin.desktop
 share/metainfo/io.github.pagrin.Pagrin.metainfo.xml

@@ -21,12 +21,19 @@ for program in pagrin pagrin-cli; do
     [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
 done
 "$prefix/bin/pagrin-cli" --version | grep -q '^pagrin-cli ' || fail "the installed pagrin-cli does not run"
-# The decoding worker runs, and refuses to serve anyone but the programs.
-worker="$prefix/libexec/pagrin/pagrin-worker"
-[ -x "$worker" ] || fail "pagrin-worker is not executable"
-status=0
-"$worker" 2>/dev/null || status=$?
-[ "$status" -eq 2 ] || fail "the installed pagrin-worker started without its socket ended with $status, not 2"
+# The decoding workers run, and refuse to serve anyone but the programs.
+for name in pagrin-worker pagrin-picture-worker; do
+    worker="$prefix/libexec/pagrin/$name"
+    [ -x "$worker" ] || fail "$name is not executable"
+    status=0
+    "$worker" 2>/dev/null || status=$?
+    [ "$status" -eq 2 ] || fail "the installed $name started without its socket ended with $status, not 2"
+done
+# The picture worker is the quick one: none of the slow libraries is loaded.
+if command -v ldd >/dev/null 2>&1; then
+    slow=$(ldd "$prefix/libexec/pagrin/pagrin-picture-worker" | grep -E 'poppler|GraphicsMagick|heif|avif|jxl' || true)
+    [ -z "$slow" ] || fail "the picture worker loads $slow"
+fi
 for size in 16 32 48 64 128 256; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/pagrin.png" | grep -q "PNG image data, $size x $size," \
         || fail "the ${size}x${size} icon is not a $size-pixel PNG"

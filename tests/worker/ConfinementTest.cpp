@@ -33,21 +33,24 @@ TEST(Confinement, TheWorkerRunsUnderTheFilterWithoutNewPrivileges)
     EXPECT_EQ(statusField(worker, "NoNewPrivs"), "1");
 }
 
-TEST(Confinement, TheShippedWorkerIsConfinedToo)
+TEST(Confinement, TheShippedWorkersAreConfinedToo)
 {
-    WorkerPoolOptions options;
-    options.program = findWorkerProgram();
-    ASSERT_FALSE(options.program.empty()) << "pagrin-worker is not beside the tests";
-    WorkerPool pool(options);
-    // It knows no test request, and says so.
-    const WorkerResult result = pool.request(testRequest(TryOpen, "/etc/passwd"));
-    ASSERT_TRUE(result.answer) << result.failure.detail;
-    EXPECT_EQ(result.answer->kind, AnswerKind::Skip);
-    EXPECT_EQ(result.answer->skip.detail, "the worker does not know this request");
-    const std::vector<pid_t> ids = pool.workerProcessIds();
-    ASSERT_EQ(ids.size(), 1u);
-    EXPECT_EQ(statusField(ids.front(), "Seccomp"), "2");
-    EXPECT_EQ(statusField(ids.front(), "NoNewPrivs"), "1");
+    for (const std::string_view name : {workerProgramName, pictureWorkerProgramName}) {
+        SCOPED_TRACE(std::string(name));
+        WorkerPoolOptions options;
+        options.program = findWorkerProgram(name);
+        ASSERT_FALSE(options.program.empty()) << name << " is not beside the tests";
+        WorkerPool pool(options);
+        // It knows no test request, and says so.
+        const WorkerResult result = pool.request(testRequest(TryOpen, "/etc/passwd"));
+        ASSERT_TRUE(result.answer) << result.failure.detail;
+        EXPECT_EQ(result.answer->kind, AnswerKind::Skip);
+        EXPECT_EQ(result.answer->skip.detail, "the worker does not know this request");
+        const std::vector<pid_t> ids = pool.workerProcessIds();
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_EQ(statusField(ids.front(), "Seccomp"), "2");
+        EXPECT_EQ(statusField(ids.front(), "NoNewPrivs"), "1");
+    }
 }
 
 TEST(Confinement, TheMemoryCapIsSet)

@@ -17,6 +17,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace pagrin::test {
@@ -237,12 +238,19 @@ TEST_F(PoolPages, AreTheBytesThePreparerMakesInProcess)
     ExportOptions narrow;
     narrow.imageMaxWidth = 240;
     narrow.imageLeftPageFirst = false;
+    // Through the full worker alone, and through the shipped pair: each
+    // request to a fresh picture worker, which makes what it can itself
+    // and hands the rest on to the full one.
     WorkerPool pool(testPoolOptions());
     for (const ExportOptions& options : {ExportOptions{}, plain, narrow}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name + " at width " + std::to_string(options.imageMaxWidth)
                          + (options.imageAutoSizing ? "" : ", unscaled"));
             const Made expected = c.inProcess(options);
+            WorkerPool shipped{WorkerPoolOptions{}};
+            const Made pair = fromPool(c.throughPool(shipped, options));
+            EXPECT_EQ(pair.reason, expected.reason) << pair.reason.detail << " | " << expected.reason.detail;
+            EXPECT_TRUE(pair.pages == expected.pages) << "the pages of the shipped pair differ";
             const Made got = fromPool(c.throughPool(pool, options));
             EXPECT_EQ(got.usable, expected.usable);
             EXPECT_EQ(got.reason, expected.reason) << got.reason.detail << " | " << expected.reason.detail;
@@ -315,6 +323,71 @@ namespace {
 
 // Every sample the worker warms up with, read again by a confined worker:
 // what the libraries load on first use was loaded before the confinement.
+// The picture worker makes the common pictures itself and hands the others
+// on, in the same try, to a full worker, which then keeps its place.
+TEST_F(PoolPages, ThePictureWorkerHandsOnWhatItHasNoDecoderFor)
+{
+    const std::string jpeg = folder.file("scan.jpg"), png = folder.file("page.png"), bmp = folder.file("page.bmp"),
+                      bmpNamedJpeg = folder.file("really-a-bmp.jpg"), pdf = folder.file("book.pdf"),
+                      zip = folder.file("book.cbz");
+    writeJpeg(jpeg, 600, 850, scanLike(600, 850, 1));
+    writeBytes(png, pngBytes(500, 700, scanLike(500, 700, 2)));
+    writeBmp(bmp, 400, 560, scanLike(400, 560, 3));
+    writeBmp(bmpNamedJpeg, 400, 560, scanLike(400, 560, 4));
+    writeBytes(pdf, pdfOfScans({{jpegBytes(500, 700, scanLike(500, 700, 5)), 500, 700, 420, 595}}));
+    writeArchive(zip, ArchiveKind::Zip, {BookEntry::file("001.jpg", jpegBytes(500, 700, scanLike(500, 700, 6)))});
+    const ArchiveListing listed = listArchive(zip, isPictureFileName, 100);
+    ASSERT_EQ(listed.pictures.size(), 1u);
+
+    struct Ask {
+        const char* what;
+        std::function<pagrin::WorkerPages(WorkerPool&)> call;
+        bool handedOn;
+    };
+    const ExportOptions o;
+    const std::vector<Ask> asks = {
+        {"a JPEG", [&](WorkerPool& p) { return p.preparePicture(jpeg, ImageFormat::Jpeg, o); }, false},
+        {"a PNG", [&](WorkerPool& p) { return p.preparePicture(png, ImageFormat::Png, o); }, false},
+        {"an archive's JPEG",
+         [&](WorkerPool& p) {
+             return p.prepareArchiveEntry(zip, listed.pictures[0].ordinal, listed.pictures[0].path, ImageFormat::Jpeg, o);
+         },
+         false},
+        {"a BMP", [&](WorkerPool& p) { return p.preparePicture(bmp, ImageFormat::Bmp, o); }, true},
+        {"a BMP under a JPEG's name", [&](WorkerPool& p) { return p.preparePicture(bmpNamedJpeg, ImageFormat::Jpeg, o); },
+         true},
+        {"a PDF's page", [&](WorkerPool& p) { return p.renderPdfPage(pdf, 1, o); }, true},
+    };
+    for (const Ask& ask : asks) {
+        SCOPED_TRACE(ask.what);
+        int handOns = 0;
+        std::vector<std::string> programs;
+        WorkerPoolOptions options;
+        options.observer = [&](WorkerStage stage, pid_t worker, int) {
+            if (stage == WorkerStage::HandedOn)
+                ++handOns;
+            if (stage == WorkerStage::Started)
+                programs.push_back(std::filesystem::read_symlink("/proc/" + std::to_string(worker) + "/exe")
+                                       .filename()
+                                       .string());
+        };
+        WorkerPool pool(options);
+        const pagrin::WorkerPages first = ask.call(pool);
+        EXPECT_TRUE(first.usable) << first.reason.detail;
+        EXPECT_EQ(handOns, ask.handedOn ? 1 : 0);
+        const std::vector<std::string> started = ask.handedOn
+                                                     ? std::vector<std::string>{"pagrin-picture-worker", "pagrin-worker"}
+                                                     : std::vector<std::string>{"pagrin-picture-worker"};
+        EXPECT_EQ(programs, started);
+        // The place keeps the worker it has: the full one is not handed
+        // anything back, and a JPEG after it is made there too.
+        const pagrin::WorkerPages again = pool.preparePicture(jpeg, ImageFormat::Jpeg, o);
+        EXPECT_TRUE(again.usable) << again.reason.detail;
+        EXPECT_EQ(handOns, ask.handedOn ? 1 : 0);
+        EXPECT_EQ(programs, started);
+    }
+}
+
 TEST(ConfinedWorker, ReadsEveryKindOfPictureAndBook)
 {
     const std::string samples = PAGRIN_WORKER_SOURCE "/warmup/";
