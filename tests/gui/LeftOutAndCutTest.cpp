@@ -16,8 +16,10 @@
 #include "HostilePictures.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QUndoStack>
 
 #include <memory>
@@ -174,14 +176,55 @@ TEST_F(LeftOutAndCutTest, TheMarkGoesWhenThePictureReadsAtTheNextCount)
     ASSERT_EQ(countedFigures(0).skipped, 1);
     ASSERT_FALSE(leftOut(1).isEmpty());
 
-    // The file becomes a picture; a cut of its own has it counted again.
+    // The file becomes a picture; new options have it counted again.
     writeBmp(later.toStdString(), 300, 400, scanLike(300, 400, 2));
-    const uint64_t epoch = frame->bookFigures()->epoch();
-    select({1});
-    frame->action(Command::KeepWhole)->trigger();
+    uint64_t epoch = frame->bookFigures()->epoch();
+    whenModalShows([](QWidget* dialog) {
+        auto* paging = dialog->findChild<QCheckBox*>(QStringLiteral("autoPagingCheck"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
+        ASSERT_NE(paging, nullptr);
+        ASSERT_NE(ok, nullptr);
+        paging->click();
+        ok->click();
+    });
+    frame->action(Command::Options)->trigger();
+    ASSERT_FALSE(options.imageAutoPaging);
     EXPECT_EQ(countedFigures(epoch).skipped, 0);
     EXPECT_TRUE(leftOut(1).isEmpty());
     EXPECT_TRUE(data(1, Qt::DecorationRole).value<QIcon>().isNull());
+
+    // Broken again, it is marked again when a cut of its own has it counted.
+    writeGarbage(later.toStdString());
+    epoch = frame->bookFigures()->epoch();
+    select({1});
+    frame->action(Command::KeepWhole)->trigger();
+    EXPECT_EQ(countedFigures(epoch).skipped, 1);
+    EXPECT_FALSE(leftOut(1).isEmpty());
+}
+
+TEST_F(LeftOutAndCutTest, AnExportMarksWhatItLeftOutAndUnmarksWhatItRead)
+{
+    const ScopedExportWorker engine{exportMovies};
+    CapturedWarnings warnings;
+    openWindow();
+    const QString first = picture("a.bmp", 300, 400);
+    const QString second = garbage("b.bmp");
+    list().addFiles({first, second, picture("c.bmp", 300, 400)});
+    ASSERT_EQ(countedFigures(0).skipped, 1);
+    ASSERT_TRUE(leftOut(0).isEmpty());
+    ASSERT_FALSE(leftOut(1).isEmpty());
+
+    // The files change behind the figures' back: only the export sees it.
+    writeGarbage(first.toStdString());
+    writeBmp(second.toStdString(), 300, 400, scanLike(300, 400, 2));
+    frame->setExportChooser([&](QWidget*) { return QString::fromStdString(folder.file("book.swf")); });
+    frame->action(Command::Export)->trigger();
+    ASSERT_EQ(warnings.texts().size(), 1);  // the picture skipped
+    EXPECT_TRUE(leftOut(0).startsWith(QStringLiteral("그림 파일이 아니거나 손상되었습니다.")))
+        << leftOut(0).toStdString();
+    EXPECT_TRUE(leftOut(1).isEmpty());
+    EXPECT_TRUE(leftOut(2).isEmpty());
+    EXPECT_TRUE(frame->action(Command::RemoveLeftOut)->isEnabled());
 }
 
 TEST_F(LeftOutAndCutTest, TheCutCommandsSetShowAndUndoTheCutAndThePreviewFiguresAndExportFollow)
