@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pagrin {
@@ -91,6 +92,12 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
         PartRule rule(options, figures.pictures, ids.value_or(0));
         // The clips not counted before, prepared side by side by the
         // workers but the preview's, and taken in list order.
+        // Sizes made with another cut of a clip than it has now are counted
+        // again.
+        for (const Clip& clip : copies) {
+            if (auto found = sizes_.find(clip.id); found != sizes_.end() && found->second.cut != clip.cut)
+                sizes_.erase(found);
+        }
         ClipList unknown;
         for (const Clip& clip : copies) {
             if (!sizes_.contains(clip.id))
@@ -101,6 +108,7 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
             pipeline.emplace(unknown, unknown.count(), options, std::max(1, pool_->options().workers - 1), *pool_,
                              requests.get());
         int32_t nextUnknown = 0;
+        ClipVerdicts verdicts;  // since the figures were last passed on
         QElapsedTimer sincePosted;
         sincePosted.start();
         for (int32_t i = 0; i < figures.pictures; ++i) {
@@ -113,11 +121,12 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
                 if (prepared.stopped)
                     return;  // a new count, or none, is wanted
                 preparedCount_.fetch_add(1);
-                ClipSizes sizes{prepared.usable, {}};
+                ClipSizes sizes{clip.cut, prepared.usable, prepared.reason, {}};
                 for (const std::vector<uint8_t>& page : prepared.pages)
                     sizes.pageBytes.push_back(page.size());
                 known = sizes_.emplace(clip.id, std::move(sizes)).first;
             }
+            verdicts.push_back({clip.id, known->second.usable, known->second.reason});
             if (known->second.usable) {
                 const int32_t pages = int32_t(known->second.pageBytes.size());
                 uint64_t jpegBytes = 0;
@@ -139,7 +148,11 @@ void BookFigures::count(const ClipList& clips, const ExportOptions& options)
             if (figures.complete() || sincePosted.elapsed() >= progressEveryMs) {
                 sincePosted.restart();
                 QMetaObject::invokeMethod(
-                    this, [this, figures, epoch] { receive(figures, epoch); }, Qt::QueuedConnection);
+                    this,
+                    [this, figures, verdicts = std::exchange(verdicts, {}), epoch] {
+                        receive(figures, verdicts, epoch);
+                    },
+                    Qt::QueuedConnection);
             }
         }
         // Clips no longer in the list are forgotten.
@@ -168,12 +181,16 @@ void BookFigures::stop()
     thread_->cancel();
 }
 
-void BookFigures::receive(const BookCount& figures, uint64_t epoch)
+void BookFigures::receive(const BookCount& figures, const ClipVerdicts& verdicts, uint64_t epoch)
 {
+    // What a count no longer wanted found may no longer hold: the options
+    // or a clip's cut may be others now.
     if (epoch != epoch_)
         return;
     figures_ = figures;
     emit changed();
+    if (!verdicts.empty())
+        emit clipsJudged(verdicts);
 }
 
 QString BookFigures::text() const

@@ -10,6 +10,8 @@
 // preparing any picture again. Once a count is over, the idle workers but
 // one are let go.
 
+#include "app/ClipVerdict.h"
+#include "core/Clip.h"
 #include "core/ExportOptions.h"
 
 #include <QObject>
@@ -63,14 +65,19 @@ public:
 
 signals:
     void changed();
+    // What the count under way found of some clips' pictures, in list order
+    // (each clip of the list, as the count gets to it).
+    void clipsJudged(const pagrin::ClipVerdicts& verdicts);
 
 private:
     struct ClipSizes {
+        PageCut cut = PageCut::AsBook;  // the clip's own cut they were made with
         bool usable = false;
+        SkipReason reason;
         std::vector<size_t> pageBytes;
     };
 
-    void receive(const BookCount& figures, uint64_t epoch);
+    void receive(const BookCount& figures, const ClipVerdicts& verdicts, uint64_t epoch);
     // Calls off the requests of the count under way, if any.
     void stopRequests();
 
@@ -80,7 +87,7 @@ private:
     // The pool and the sizes are used by the thread's jobs, and outlive it.
     std::shared_ptr<WorkerPool> pool_;
     std::shared_ptr<WorkerStop> requests_;  // of the count started last
-    std::unordered_map<int32_t, ClipSizes> sizes_;  // by clip id, with sizesOptions_
+    std::unordered_map<int32_t, ClipSizes> sizes_;  // by clip id, with sizesOptions_ and the clip's cut
     ExportOptions sizesOptions_;
     std::unique_ptr<LatestJobThread> thread_;
 };

@@ -28,6 +28,26 @@ QString clipEditName(ClipEdit edit)
     case ClipEdit::Sort:
         name = QT_TRANSLATE_NOOP("ClipListView", "Sort by Name");
         break;
+    case ClipEdit::RemoveLeftOut:
+        name = QT_TRANSLATE_NOOP("ClipListView", "Remove Left-out Pictures");
+        break;
+    }
+    return QCoreApplication::translate("ClipListView", name);
+}
+
+QString pageCutName(PageCut cut)
+{
+    const char* name = "";
+    switch (cut) {
+    case PageCut::AsBook:
+        name = QT_TRANSLATE_NOOP("ClipListView", "As the Book's Options");
+        break;
+    case PageCut::CutDoublePages:
+        name = QT_TRANSLATE_NOOP("ClipListView", "Cut Double Pages");
+        break;
+    case PageCut::KeepWhole:
+        name = QT_TRANSLATE_NOOP("ClipListView", "Keep Whole");
+        break;
     }
     return QCoreApplication::translate("ClipListView", name);
 }
@@ -92,6 +112,28 @@ void ClipEditCommand::redo()
     if (!std::exchange(pushed_, true))
         return;
     show(after_);
+}
+
+ClipCutCommand::ClipCutCommand(ClipListModel& model, Cuts before, PageCut after)
+    : QUndoCommand(pageCutName(after))
+    , model_(model)
+    , before_(std::move(before))
+    , after_(after)
+{
+}
+
+void ClipCutCommand::undo()
+{
+    for (const auto& [id, cut] : before_)
+        model_.setCut(id, cut);
+}
+
+void ClipCutCommand::redo()
+{
+    if (!std::exchange(pushed_, true))
+        return;
+    for (const auto& [id, cut] : before_)
+        model_.setCut(id, after_);
 }
 
 } // namespace pagrin

@@ -9,6 +9,7 @@
 
 #include <QUndoCommand>
 
+#include <utility>
 #include <vector>
 
 class QItemSelectionModel;
@@ -18,9 +19,12 @@ namespace pagrin {
 class ClipListModel;
 
 // The kinds of edit, for the name shown with Undo and Redo.
-enum class ClipEdit { Add, Remove, Clear, Move, Sort };
+enum class ClipEdit { Add, Remove, Clear, Move, Sort, RemoveLeftOut };
 
 QString clipEditName(ClipEdit edit);
+
+// The name of a cut, as its command in the list's menu says it.
+QString pageCutName(PageCut cut);
 
 // The selection by clip identity, so that it survives a change of order.
 struct ClipSelection {
@@ -63,6 +67,29 @@ private:
     Side before_;
     Side after_;
     ClipShelf shelf_;
+    bool pushed_ = false;
+};
+
+// Some clips given a cut of their own, or their own taken back to the
+// book's (PageCut::AsBook). The clips are named by id; the list's order and
+// selection are not the command's.
+class ClipCutCommand : public QUndoCommand {
+public:
+    // Each clip's cut before the edit, which is made already; the model
+    // outlives the command.
+    using Cuts = std::vector<std::pair<int32_t, PageCut>>;
+    ClipCutCommand(ClipListModel& model, Cuts before, PageCut after);
+
+    PageCut cut() const { return after_; }
+
+    void undo() override;
+    // The first call, from the push, finds the edit made already.
+    void redo() override;
+
+private:
+    ClipListModel& model_;
+    Cuts before_;
+    PageCut after_;
     bool pushed_ = false;
 };
 

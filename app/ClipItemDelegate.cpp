@@ -5,9 +5,12 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QPainter>
 #include <QRawFont>
 #include <QStyleOptionViewItem>
+
+#include <algorithm>
 
 namespace pagrin {
 
@@ -65,7 +68,8 @@ void ClipItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     // QPainter knows no mnemonic prefixes unless asked, so an '&' in a file
     // name shows as itself.
-    const QRect textArea = r.adjusted(leftPadding, 0, 0, 0);
+    const int marks = paintMarks(painter, r, index, ink);
+    const QRect textArea = r.adjusted(leftPadding, 0, -marks, 0);
     const QFontMetrics metrics(lineFont_);
     painter->setFont(lineFont_);
     painter->setPen(ink);
@@ -84,10 +88,52 @@ void ClipItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
+int ClipItemDelegate::markSize(int lineHeight)
+{
+    return std::max(8, lineHeight - 6);
+}
+
+int ClipItemDelegate::marksWidth(const QModelIndex& index, int lineHeight)
+{
+    const int size = markSize(lineHeight);
+    int width = 0;
+    if (!index.data(ClipListModel::LeftOutRole).toString().isEmpty())
+        width += size + markGap;
+    if (PageCut(index.data(ClipListModel::CutRole).toInt()) != PageCut::AsBook)
+        width += size + markGap;
+    return width == 0 ? 0 : width + markGap;
+}
+
+int ClipItemDelegate::paintMarks(QPainter* painter, const QRect& line, const QModelIndex& index,
+                                 const QColor& ink) const
+{
+    const int size = markSize(line.height());
+    const int top = line.top() + (line.height() - size) / 2;
+    int right = line.right() - markGap;
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    if (!icon.isNull()) {
+        icon.paint(painter, QRect(right - size + 1, top, size, size));
+        right -= size + markGap;
+    }
+    const PageCut cut = PageCut(index.data(ClipListModel::CutRole).toInt());
+    if (cut != PageCut::AsBook) {
+        // A sheet on its side: whole, or with the fold where it is cut.
+        const QRect sheet(right - size + 1, top + size / 6, size - 1, size - size / 3 - 1);
+        painter->setPen(QPen(ink, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(sheet);
+        if (cut == PageCut::CutDoublePages) {
+            const int middle = sheet.left() + sheet.width() / 2;
+            painter->drawLine(middle, sheet.top() - 1, middle, sheet.bottom() + 1);
+        }
+    }
+    return marksWidth(index, line.height());
+}
+
 QSize ClipItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const int width = QFontMetrics(lineFont_).horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    return QSize(leftPadding + width, itemHeight_);
+    return QSize(leftPadding + width + marksWidth(index, itemHeight_), itemHeight_);
 }
 
 } // namespace pagrin

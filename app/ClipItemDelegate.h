@@ -2,12 +2,16 @@
 // Draws one line of the clip list: "%d. %s" in the palette's text colour on
 // its base colour, or on a light blue when selected (whether or not the list
 // has the focus), with a dotted focus rectangle on the item that has the
-// caret. A name too long for the line loses its middle to "…".
+// caret. A name too long for the line loses its middle to "…". At the
+// line's right end stand its marks: the warning icon of a picture the book
+// leaves out, and a small sheet for a clip with a cut of its own (whole, or
+// with its fold where it is cut).
 
 #include <QAbstractItemDelegate>
 #include <QFont>
 
 class QFontMetrics;
+class QModelIndex;
 class QPalette;
 
 namespace pagrin {
@@ -42,7 +46,16 @@ public:
     // The text of the line at `row` for `name`, fitted into `width` pixels.
     static QString fittedLine(int row, const QString& name, const QFontMetrics& metrics, int width);
 
+    // The side of a mark on a line of that height, and the pixels the
+    // marks of the line at `index` take from its right end.
+    static int markSize(int lineHeight);
+    static int marksWidth(const QModelIndex& index, int lineHeight);
+
 private:
+    static constexpr int markGap = 3;
+    // Draws the marks of the line; returns marksWidth.
+    int paintMarks(QPainter* painter, const QRect& line, const QModelIndex& index, const QColor& ink) const;
+
     int itemHeight_;
     QFont lineFont_;
 };

@@ -1,12 +1,17 @@
 #include "app/ClipListModel.h"
 
+#include "app/ClipEditCommand.h"
+#include "app/ExportMessages.h"
 #include "app/WindowWorkers.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
+#include <QIcon>
 #include <QMimeData>
 #include <QPersistentModelIndex>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -65,8 +70,23 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
         return clip->id;
     case NameRole:
         return QString::fromStdString(clip->name);
-    case Qt::ToolTipRole:
-        return QString::fromStdString(clip->path);
+    case LeftOutRole:
+        return leftOutReason(clip->id);
+    case CutRole:
+        return int(clip->cut);
+    case Qt::DecorationRole:
+        if (leftOutReason(clip->id).isEmpty())
+            return {};
+        return QIcon::fromTheme(QStringLiteral("dialog-warning"),
+                                QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    case Qt::ToolTipRole: {
+        QString tip = leftOutReason(clip->id);
+        if (tip.isEmpty())
+            tip = QString::fromStdString(clip->path);
+        if (clip->cut != PageCut::AsBook)
+            tip += QLatin1Char('\n') + pageCutName(clip->cut);
+        return tip;
+    }
     default:
         return {};
     }
@@ -339,6 +359,54 @@ void ClipListModel::arrange(const ClipOrder& order, ClipShelf& shelf)
         row += count;
     }
     adder_.rearmWhenRoom();
+}
+
+// ------------------------------------------------------------ left out, and own cuts
+
+void ClipListModel::judge(const ClipVerdicts& verdicts)
+{
+    for (const ClipVerdict& verdict : verdicts) {
+        const QString reason = verdict.usable ? QString() : ExportMessages::skipReason(verdict.reason);
+        const auto found = leftOut_.find(verdict.clipId);
+        const QString before = found == leftOut_.end() ? QString() : found->second;
+        if (reason == before)
+            continue;
+        if (reason.isEmpty())
+            leftOut_.erase(found);
+        else
+            leftOut_[verdict.clipId] = reason;
+        if (const int row = clips_.indexOfId(verdict.clipId); row >= 0)
+            emit dataChanged(index(row, 0), index(row, 0), {LeftOutRole, Qt::DecorationRole, Qt::ToolTipRole});
+    }
+}
+
+QString ClipListModel::leftOutReason(int32_t clipId) const
+{
+    const auto found = leftOut_.find(clipId);
+    return found == leftOut_.end() ? QString() : found->second;
+}
+
+std::vector<int> ClipListModel::leftOutRows() const
+{
+    std::vector<int> rows;
+    if (leftOut_.empty())
+        return rows;
+    for (int row = 0; row < clips_.count(); ++row) {
+        if (leftOut_.contains(clips_.idAt(row)))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+bool ClipListModel::setCut(int32_t clipId, PageCut cut)
+{
+    const int row = clips_.indexOfId(clipId);
+    Clip* clip = clips_.clipAt(row);
+    if (!clip || clip->cut == cut)
+        return false;
+    clip->cut = cut;
+    emit dataChanged(index(row, 0), index(row, 0), {CutRole, Qt::ToolTipRole});
+    return true;
 }
 
 // ------------------------------------------------------------ drag and drop

@@ -9,6 +9,7 @@
 // names the list and holds the row numbers with the ids of their clips; a
 // drop of them moves the rows. A drop of files from outside adds them.
 
+#include "app/ClipVerdict.h"
 #include "core/ClipList.h"
 #include "core/ClipOrder.h"
 #include "core/ExportOptions.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pagrin {
@@ -30,8 +32,12 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1,  // the clip's id (int)
         NameRole,                   // the clip's name (QString)
+        LeftOutRole,                // why the book leaves the picture out (QString); empty when it reads
+        CutRole,                    // the clip's own cut (int: a PageCut)
     };
-    // Qt::ToolTipRole gives the clip's whole path.
+    // Qt::ToolTipRole gives the clip's whole path, or for a picture left out
+    // the reason; a clip with a cut of its own says which on a line below.
+    // Qt::DecorationRole gives the left-out mark's icon.
 
     // The MIME type of rows dragged inside the list.
     static inline const QString rowsFormat = QStringLiteral("Pagrin:DragDrop");
@@ -93,6 +99,20 @@ public:
     // the latch opens when there is room.
     void arrange(const ClipOrder& order, ClipShelf& shelf);
 
+    // ---- what the book makes of each clip
+
+    // Marks the clips found left out, with their reasons, and takes the mark
+    // off those found to read. A mark stays with its clip, by id, wherever
+    // the clip goes and whether or not it is in the list.
+    void judge(const ClipVerdicts& verdicts);
+    // The reason the clip is marked with; empty when it is not.
+    QString leftOutReason(int32_t clipId) const;
+    // The rows of the marked clips, ascending.
+    std::vector<int> leftOutRows() const;
+    // Gives the clip of this id a cut of its own, or (AsBook) takes it back.
+    // False when the list holds no such clip or it has that cut already.
+    bool setCut(int32_t clipId, PageCut cut);
+
     // ---- drag and drop
 
     QStringList mimeTypes() const override;
@@ -134,6 +154,7 @@ private:
     std::shared_ptr<BookReader> books_;
     ClipAdder adder_;
     int firstAdded_ = -1;  // the first row an add put a clip at, while adding
+    std::unordered_map<int32_t, QString> leftOut_;  // the reasons of the marked clips, by id
 };
 
 } // namespace pagrin

@@ -196,6 +196,44 @@ void ClipListView::moveSelection(int step)
     });
 }
 
+void ClipListView::removeLeftOut()
+{
+    const std::vector<int> rows = model_->leftOutRows();
+    if (rows.empty())
+        return;
+    recordEdit(ClipEdit::RemoveLeftOut, [&] { return model_->takeRows(rows); });
+}
+
+bool ClipListView::hasLeftOut() const
+{
+    return !model_->leftOutRows().empty();
+}
+
+void ClipListView::setSelectionCut(PageCut cut)
+{
+    ClipCutCommand::Cuts before;
+    for (int row : selectedRows()) {
+        const Clip* clip = clips().clipAt(row);
+        const PageCut was = clip->cut;
+        if (model_->setCut(clip->id, cut))
+            before.emplace_back(clip->id, was);
+    }
+    if (!before.empty())
+        undoStack_.push(new ClipCutCommand(*model_, std::move(before), cut));
+}
+
+std::optional<PageCut> ClipListView::selectionCut() const
+{
+    std::optional<PageCut> shared;
+    for (int row : selectedRows()) {
+        const PageCut cut = clips().clipAt(row)->cut;
+        if (shared && *shared != cut)
+            return std::nullopt;
+        shared = cut;
+    }
+    return shared;
+}
+
 bool ClipListView::hasSelection() const
 {
     return selectionModel()->hasSelection();

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUndoStack>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,18 @@ public:
     void moveSelection(int step);
     bool hasSelection() const;
     bool canMoveSelection() const { return hasSelection() && !autoSort(); }
+
+    // ---- pictures the book leaves out, and cuts of their own
+
+    // Every clip marked left out goes, as one edit.
+    void removeLeftOut();
+    bool hasLeftOut() const;
+    // The selected clips take `cut` (AsBook: the book's options again), as
+    // one edit.
+    void setSelectionCut(PageCut cut);
+    // The cut that every selected clip has; none when they differ or none
+    // is selected.
+    std::optional<PageCut> selectionCut() const;
 
     const ClipList& clips() const;
     QUndoStack* undoStack() { return &undoStack_; }

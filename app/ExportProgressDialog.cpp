@@ -57,11 +57,13 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
     // The export's own end decides, not the way the dialog closed: a cancel
     // that came after the last clip leaves a whole, written export.
     const ExportResult& result = dialog.exportResult();
+    if (summary)
+        summary->verdicts = dialog.verdicts();
     switch (result.status) {
     case ExportStatus::Done:
         if (summary)
             *summary = {QString::fromStdString(indexMoviePath(job)), QString::fromStdString(job.folder),
-                        result.pageCount, result.partCount};
+                        result.pageCount, result.partCount, dialog.verdicts()};
         if (!dialog.skippedPictures().empty())
             showWarning(owner, ExportMessages::skipped(dialog.skippedPictures()));
         return true;
@@ -151,14 +153,34 @@ void ExportProgressDialog::onWorkerEnded()
 void ExportProgressDialog::clipConverted(int32_t index, int32_t, const std::string& name)
 {
     const QString text = QString::fromStdString(name);
-    QMetaObject::invokeMethod(this, [this, index, text] { onProgress(index, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, text] {
+            addVerdict(index, true, {});
+            onProgress(index, text);
+        },
+        Qt::QueuedConnection);
 }
 
-void ExportProgressDialog::clipSkipped(int32_t, const std::string& name, const SkipReason& reason)
+void ExportProgressDialog::clipSkipped(int32_t index, const std::string& name, const SkipReason& reason)
 {
     SkippedPicture picture{QString::fromStdString(name), reason};
     QMetaObject::invokeMethod(
-        this, [this, picture = std::move(picture)] { skipped_.push_back(picture); }, Qt::QueuedConnection);
+        this,
+        [this, index, picture = std::move(picture)] {
+            addVerdict(index, false, picture.reason);
+            skipped_.push_back(picture);
+        },
+        Qt::QueuedConnection);
+}
+
+void ExportProgressDialog::addVerdict(int32_t index, bool usable, const SkipReason& reason)
+{
+    // The list does not change while the dialog is shown: the index still
+    // names the clip the export read.
+    const int32_t id = job_ && job_->clips ? job_->clips->idAt(index) : -1;
+    if (id > 0)
+        verdicts_.push_back({id, usable, reason});
 }
 
 void ExportProgressDialog::onProgress(int currentClip, const QString& name)

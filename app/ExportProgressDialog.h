@@ -4,6 +4,7 @@
 // queued calls, and closes when the export's end arrives as a signal: never
 // before the export has ended.
 
+#include "app/ClipVerdict.h"
 #include "app/ExportMessages.h"
 #include "core/ExportOptions.h"
 #include "export/ExportJob.h"
@@ -31,6 +32,9 @@ struct ExportSummary {
     QString folder;     // the folder that holds it and its parts folder
     int pages = 0;
     int parts = 0;
+    // The pictures the export got to, however it ended, in list order: those
+    // it converted and those it left out.
+    ClipVerdicts verdicts;
 };
 
 class ExportProgressDialog : public QDialog, public ExportListener {
@@ -47,7 +51,8 @@ public:
     // skipped pictures after a success that skipped some; the failure with
     // its cause. Nothing happens for an empty list or a path without folder
     // or base name. True when the index movie was written; then `summary`,
-    // when given, tells what was made.
+    // when given, tells what was made. Its verdicts are filled in however
+    // the export ended.
     static bool runExport(const ClipList& clips, const ExportOptions& options, const QString& path,
                           QWidget* owner, ExportSummary* summary = nullptr);
 
@@ -66,6 +71,8 @@ public:
     // it skipped on the way, in list order.
     const ExportResult& exportResult() const { return result_; }
     const std::vector<SkippedPicture>& skippedPictures() const { return skipped_; }
+    // The pictures it converted and left out, by clip.
+    const ClipVerdicts& verdicts() const { return verdicts_; }
 
     // ExportListener: called on the export's thread, handed on to this one.
     void clipConverted(int32_t index, int32_t partNumber, const std::string& name) override;
@@ -86,6 +93,7 @@ private:
     void startWorker();
     void onWorkerEnded();
     void onProgress(int currentClip, const QString& name);
+    void addVerdict(int32_t index, bool usable, const SkipReason& reason);
     void showTexts();
 
     std::unique_ptr<Ui::ExportProgressDialog> ui_;
@@ -96,6 +104,7 @@ private:
     QFutureWatcher<ExportResult> watcher_;
     ExportResult result_ = ExportResult::cancelled();  // until an export has ended
     std::vector<SkippedPicture> skipped_;
+    ClipVerdicts verdicts_;
     bool started_ = false;
     bool cancelled_ = false;  // the user asked to stop
 };

@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/AppIcon.h"
 #include "app/BookFigures.h"
+#include "app/ClipEditCommand.h"
 #include "app/ClipListView.h"
 #include "app/ExportProgressDialog.h"
 #include "app/FileDialogs.h"
@@ -32,6 +33,8 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace pagrin {
 
@@ -90,6 +93,7 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     buildMenu();
     buildEditMenu();
     buildListMenu();
+    buildPictureCommands();
     setShortcutsAndIcons();
     buildToolBar();
 
@@ -102,6 +106,7 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     openFolderButton_->hide();
 
     buildPreview();
+    connectLeftOutMarks();
     connect(clipList_, &ClipListView::clipsChanged, this, &MainWindow::updateCommands);
     connect(clipList_, &ClipListView::warningRaised, this, &MainWindow::onWarning);
     connect(clipList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -303,6 +308,7 @@ void MainWindow::updateCommands()
     action(Command::SelectAll)->setEnabled(any);
     action(Command::MoveUp)->setEnabled(clipList_->canMoveSelection());
     action(Command::MoveDown)->setEnabled(clipList_->canMoveSelection());
+    updatePictureCommands();
 }
 
 QString MainWindow::importStartFolder() const
@@ -334,7 +340,10 @@ void MainWindow::onExport()
         return;
     clearExportReport();
     ExportSummary summary;
-    if (ExportProgressDialog::runExport(clipList_->clips(), options_, path, this, &summary))
+    const bool done = ExportProgressDialog::runExport(clipList_->clips(), options_, path, this, &summary);
+    clipListModel().judge(summary.verdicts);
+    updateCommands();
+    if (done)
         showExportReport(summary);
 }
 
@@ -515,7 +524,17 @@ void MainWindow::buildPreview()
     connect(model, &QAbstractItemModel::rowsInserted, this, &MainWindow::countBookSoon);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::countBookSoon);
     connect(model, &QAbstractItemModel::rowsMoved, this, &MainWindow::countBookSoon);
-    connect(model, &QAbstractItemModel::dataChanged, this, &MainWindow::countBookSoon);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                // A picture's own cut makes other pages of it; the marks of
+                // what the figures found change nothing they count.
+                if (roles.contains(ClipListModel::CutRole)) {
+                    countBookSoon();
+                    updatePreview();
+                } else if (!roles.contains(ClipListModel::LeftOutRole)) {
+                    countBookSoon();
+                }
+            });
 
     restorePreviewState();
     bookFigures_->count(clipList_->clips(), options_);
@@ -571,6 +590,61 @@ void MainWindow::onOptionsChanged()
 {
     preview_->optionsChanged();
     countBookSoon();
+}
+
+// ------------------------------------------------------------ left-out pictures and own cuts
+
+void MainWindow::buildPictureCommands()
+{
+    listMenu_->addSeparator();
+    const struct {
+        Command command;
+        PageCut cut;
+        QString prompt;
+    } cuts[] = {
+        {Command::CutDoublePages, PageCut::CutDoublePages,
+         tr("Cuts the double pages of the selected pictures in two, whatever the options say.")},
+        {Command::KeepWhole, PageCut::KeepWhole, tr("Keeps the selected pictures whole, whatever the options say.")},
+        {Command::CutAsBook, PageCut::AsBook, tr("The selected pictures are cut as the options say.")},
+    };
+    for (const auto& entry : cuts) {
+        QAction* cut = addCommand(listMenu_, entry.command, pageCutName(entry.cut), entry.prompt);
+        cut->setCheckable(true);
+        connect(cut, &QAction::triggered, this, [this, cut = entry.cut] {
+            clipList_->setSelectionCut(cut);
+            updateCommands();
+        });
+    }
+    listMenu_->addSeparator();
+    connect(addCommand(listMenu_, Command::RemoveLeftOut, clipEditName(ClipEdit::RemoveLeftOut),
+                       tr("Removes the pictures that the book leaves out from the list.")),
+            &QAction::triggered, clipList_, &ClipListView::removeLeftOut);
+}
+
+ClipListModel& MainWindow::clipListModel() const
+{
+    return *static_cast<ClipListModel*>(clipList_->model());
+}
+
+void MainWindow::connectLeftOutMarks()
+{
+    connect(bookFigures_, &BookFigures::clipsJudged, this, [this](const ClipVerdicts& verdicts) {
+        clipListModel().judge(verdicts);
+        updateCommands();
+    });
+}
+
+void MainWindow::updatePictureCommands()
+{
+    action(Command::RemoveLeftOut)->setEnabled(clipList_->hasLeftOut());
+    const bool any = clipList_->hasSelection();
+    const std::optional<PageCut> shared = clipList_->selectionCut();
+    for (const auto& [command, cut] :
+         {std::pair{Command::CutDoublePages, PageCut::CutDoublePages},
+          std::pair{Command::KeepWhole, PageCut::KeepWhole}, std::pair{Command::CutAsBook, PageCut::AsBook}}) {
+        action(command)->setEnabled(any);
+        action(command)->setChecked(shared == cut);
+    }
 }
 
 } // namespace pagrin

@@ -29,6 +29,7 @@ class QToolButton;
 namespace pagrin {
 
 class BookFigures;
+class ClipListModel;
 class ClipListView;
 class PreviewPane;
 struct ExportSummary;
@@ -51,6 +52,10 @@ enum class Command {
     MoveUp,
     MoveDown,
     OpenExportFolder,
+    RemoveLeftOut,
+    CutDoublePages,
+    KeepWhole,
+    CutAsBook,
 };
 
 class MainWindow : public QMainWindow {
@@ -115,6 +120,14 @@ private:
     void settleOuterSize();
     void showExportReport(const ExportSummary& summary);
     void clearExportReport();
+
+    // The list's commands for the pictures the book leaves out and for the
+    // cut of the selected pictures, and the marks the figures and the
+    // export put on the pictures they leave out.
+    void buildPictureCommands();
+    void connectLeftOutMarks();
+    void updatePictureCommands();
+    ClipListModel& clipListModel() const;
 
     void onImport();
     void onExport();

@@ -7,6 +7,8 @@
 #include "export/ClipPipeline.h"
 #include "worker/WorkerPool.h"
 
+#include <algorithm>
+
 namespace pagrin {
 
 bool samePages(const ExportOptions& a, const ExportOptions& b)
@@ -45,13 +47,13 @@ void PagePreviewer::request(const Clip& clip, const ExportOptions& options)
         haveOptions_ = true;
         cache_.clear();
         ++optionsEpoch_;
-    } else if (clip.id == wantedId_ && wantedClip_) {
+    } else if (isWanted(clip)) {
         return;  // already on its way or shown
     }
     ++ticket_;
     wantedId_ = clip.id;
     wantedClip_ = std::make_unique<Clip>(clip);
-    if (std::shared_ptr<const PagePreview> cached = findCached(clip.id)) {
+    if (std::shared_ptr<const PagePreview> cached = findCached(clip)) {
         stopRequest();
         thread_->cancel();
         remember(cached);
@@ -82,9 +84,19 @@ void PagePreviewer::setOptions(const ExportOptions& options)
     startWork(*wantedClip_);
 }
 
+bool PagePreviewer::isWanted(const Clip& clip) const
+{
+    return wantedClip_ && clip.id == wantedId_ && clip.cut == wantedClip_->cut;
+}
+
 bool PagePreviewer::isCached(int32_t clipId) const
 {
-    return findCached(clipId) != nullptr;
+    return std::any_of(cache_.begin(), cache_.end(), [&](const auto& cached) { return cached->clipId == clipId; });
+}
+
+bool PagePreviewer::isCached(const Clip& clip) const
+{
+    return findCached(clip) != nullptr;
 }
 
 void PagePreviewer::startWork(const Clip& clip)
@@ -106,6 +118,7 @@ void PagePreviewer::startWork(const Clip& clip)
         preparedCount_.fetch_add(1);
         auto preview = std::make_shared<PagePreview>();
         preview->clipId = clip.id;
+        preview->cut = clip.cut;
         preview->usable = prepared.usable;
         preview->reason = ExportMessages::skipReason(prepared.reason);
         for (size_t i = 0; i < prepared.pages.size(); ++i) {
@@ -133,10 +146,10 @@ void PagePreviewer::receive(std::shared_ptr<const PagePreview> preview, uint64_t
         emit ready(preview);
 }
 
-std::shared_ptr<const PagePreview> PagePreviewer::findCached(int32_t clipId) const
+std::shared_ptr<const PagePreview> PagePreviewer::findCached(const Clip& clip) const
 {
     for (const std::shared_ptr<const PagePreview>& preview : cache_) {
-        if (preview->clipId == clipId)
+        if (preview->clipId == clip.id && preview->cut == clip.cut)
             return preview;
     }
     return nullptr;
@@ -144,6 +157,7 @@ std::shared_ptr<const PagePreview> PagePreviewer::findCached(int32_t clipId) con
 
 void PagePreviewer::remember(std::shared_ptr<const PagePreview> preview)
 {
+    // One entry a clip: pages made with another cut of it are not wanted again.
     cache_.remove_if([&](const auto& cached) { return cached->clipId == preview->clipId; });
     cache_.push_front(std::move(preview));
     while (cache_.size() > size_t(cachedPictures))

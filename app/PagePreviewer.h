@@ -4,7 +4,8 @@
 // there from the very JPEG streams the book will hold. A request under way
 // for a picture no longer asked for is called off. Only the latest picture asked for is shown:
 // a result for one asked for before is kept in the cache but not handed on.
-// The last few pictures are cached; a change of options empties the cache.
+// The last few pictures are cached, each with the cut of its own it was made
+// with; a change of options empties the cache.
 
 #include "core/Clip.h"
 #include "core/ExportOptions.h"
@@ -29,6 +30,7 @@ class WorkerStop;
 // One picture's pages, ready to be drawn.
 struct PagePreview {
     int32_t clipId = -1;
+    PageCut cut = PageCut::AsBook;     // the clip's own cut they were made with
     bool usable = false;
     QString reason;                    // why the export would skip it, when not usable
     std::vector<QImage> pages;         // in showing order, as decoded from the streams
@@ -55,7 +57,12 @@ public:
 
     // The clip asked for last, -1 when none.
     int32_t wantedClipId() const { return wantedId_; }
+    // Whether the clip, with its cut as it is now, is the one asked for last.
+    bool isWanted(const Clip& clip) const;
+    // Whether pages of the clip are cached: with any cut, or with its cut as
+    // it is now.
     bool isCached(int32_t clipId) const;
+    bool isCached(const Clip& clip) const;
     // Clips prepared so far, by the engine, for any request.
     int preparedCount() const { return preparedCount_.load(); }
 
@@ -73,7 +80,7 @@ signals:
 private:
     void startWork(const Clip& clip);
     void receive(std::shared_ptr<const PagePreview> preview, uint64_t ticket, uint64_t optionsEpoch);
-    std::shared_ptr<const PagePreview> findCached(int32_t clipId) const;
+    std::shared_ptr<const PagePreview> findCached(const Clip& clip) const;
     void remember(std::shared_ptr<const PagePreview> preview);
 
     ExportOptions options_;

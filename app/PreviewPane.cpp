@@ -70,9 +70,9 @@ void PreviewPane::showClip(const Clip* clip)
         showMessage(tr("Select a picture to see its pages as the player will show them."));
         return;
     }
-    if (clip->id == previewer_->wantedClipId() && (!shown_ || shown_->clipId == clip->id))
+    if (previewer_->isWanted(*clip) && (!shown_ || (shown_->clipId == clip->id && shown_->cut == clip->cut)))
         return;
-    if (!previewer_->isCached(clip->id)) {
+    if (!previewer_->isCached(*clip)) {
         // Until the pages come, the pane says so rather than show another
         // picture's pages.
         clearPages();

@@ -23,6 +23,14 @@ enum class ClipSource : int32_t {
     TiffPage = 3,      // page `pageNumber` (directory `tiffDirectory`) of the TIFF at `path`
 };
 
+// Whether a clip's double pages are cut in two: as the book's options say
+// (imageAutoPaging), or by a choice made for that clip alone.
+enum class PageCut : int32_t {
+    AsBook = 0,
+    CutDoublePages = 1,
+    KeepWhole = 2,
+};
+
 class Clip {
 public:
     // Looks the path up and decides whether the file is a picture the list
@@ -64,6 +72,7 @@ public:
     int64_t entryBytes = -1;                   // the size its header claims; -1 when none
     int32_t pageNumber = 0;                    // the PDF's or TIFF's page, from 1
     int32_t tiffDirectory = 0;                 // the TIFF page's directory, from 0
+    PageCut cut = PageCut::AsBook;             // see pageOptionsFor (core/ClipPageOptions.h)
 
     // Where a folder that was added as a whole holds the clip: the folder as
     // handed in, and the path of the clip's file (the picture, or the book it

@@ -1,6 +1,7 @@
 #include "export/ClipPipeline.h"
 
 #include "core/ClipList.h"
+#include "core/ClipPageOptions.h"
 #include "export/BookPages.h"
 #include "worker/WorkerPool.h"
 
@@ -42,9 +43,10 @@ WorkerPages ClipPreparer::prepareFile(const Clip& clip, const ExportOptions& opt
     }
 }
 
-PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& options, ArchiveTurns& archives,
+PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& bookOptions, ArchiveTurns& archives,
                                        uint64_t place) const
 {
+    const ExportOptions options = pageOptionsFor(clip, bookOptions);
     if (clip.source != ClipSource::ArchiveEntry)
         return preparedFrom(prepareFile(clip, options));
     return preparedFrom(archives.read(place, clip, [&](BookWorker rule) {
@@ -53,8 +55,9 @@ PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& op
     }));
 }
 
-PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& options) const
+PreparedClip ClipPreparer::prepareClip(const Clip& clip, const ExportOptions& bookOptions) const
 {
+    const ExportOptions options = pageOptionsFor(clip, bookOptions);
     if (clip.source != ClipSource::ArchiveEntry)
         return preparedFrom(prepareFile(clip, options));
     return preparedFrom(pool_.prepareArchiveEntry(clip.path, clip.entryOrdinal, clip.entryPath, clip.format, options,

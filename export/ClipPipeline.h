@@ -51,7 +51,8 @@ public:
     explicit ClipPreparer(WorkerPool& pool, const WorkerStop* stop = nullptr, bool pagePixels = false);
 
     // Any clip: a file, the entry of an archive (read at `place` in the
-    // archives' line) or a page of a PDF or TIFF.
+    // archives' line) or a page of a PDF or TIFF. `options` are the book's;
+    // a clip with a cut of its own is made with that (pageOptionsFor).
     PreparedClip prepareClip(const Clip& clip, const ExportOptions& options, ArchiveTurns& archives,
                              uint64_t place) const;
     // Any clip on its own, outside a pipeline (the window's preview): a

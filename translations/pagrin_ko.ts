@@ -53,6 +53,22 @@
         <source>Sort by Name</source>
         <translation>이름 순 정렬</translation>
     </message>
+    <message>
+        <source>Remove Left-out Pictures</source>
+        <translation>빠지는 그림 제거</translation>
+    </message>
+    <message>
+        <source>As the Book&apos;s Options</source>
+        <translation>책 설정 따르기</translation>
+    </message>
+    <message>
+        <source>Cut Double Pages</source>
+        <translation>양면 페이지 나누기</translation>
+    </message>
+    <message>
+        <source>Keep Whole</source>
+        <translation>나누지 않기</translation>
+    </message>
 </context>
 <context>
     <name>ExportMessages</name>
@@ -502,6 +518,22 @@
     <message>
         <source>The folder %1 could not be opened.</source>
         <translation>%1 폴더를 열 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Cuts the double pages of the selected pictures in two, whatever the options say.</source>
+        <translation>설정과 상관없이 선택한 그림의 양면 페이지를 둘로 나눕니다.</translation>
+    </message>
+    <message>
+        <source>Keeps the selected pictures whole, whatever the options say.</source>
+        <translation>설정과 상관없이 선택한 그림을 나누지 않습니다.</translation>
+    </message>
+    <message>
+        <source>The selected pictures are cut as the options say.</source>
+        <translation>선택한 그림을 설정에 따라 나눕니다.</translation>
+    </message>
+    <message>
+        <source>Removes the pictures that the book leaves out from the list.</source>
+        <translation>책에서 빠지는 그림을 목록에서 제거합니다.</translation>
     </message>
 </context>
 <context>

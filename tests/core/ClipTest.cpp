@@ -1,6 +1,7 @@
 // How a path becomes a clip: the picture filter, the name and the ids.
 
 #include "core/Clip.h"
+#include "core/ClipPageOptions.h"
 
 #include "tests/support/TempFolder.h"
 
@@ -163,6 +164,35 @@ TEST(ClipIds, GrowByOneForEachAcceptedClip)
 
     EXPECT_GT(first.id, 0);
     EXPECT_EQ(second.id, first.id + 1) << "the same file twice is two clips with their own ids";
+}
+
+TEST(ClipPageOptions, AClipsOwnCutTakesThePlaceOfTheBooksAndNothingElse)
+{
+    struct Case {
+        bool bookCuts;
+        PageCut cut;
+        bool cuts;
+    };
+    const Case cases[] = {
+        {true, PageCut::AsBook, true},         {false, PageCut::AsBook, false},
+        {true, PageCut::CutDoublePages, true}, {false, PageCut::CutDoublePages, true},
+        {true, PageCut::KeepWhole, false},     {false, PageCut::KeepWhole, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "book cuts " << c.bookCuts << ", own cut " << int(c.cut));
+        ExportOptions book;
+        book.imageAutoPaging = c.bookCuts;
+        book.imageLeftPageFirst = false;
+        book.imageMaxWidth = 640;
+        book.jpegQuality = 90;
+        Clip clip = *Clip::pdfPage("book.pdf", 1);
+        clip.cut = c.cut;
+        const ExportOptions made = pageOptionsFor(clip, book);
+        EXPECT_EQ(made.imageAutoPaging, c.cuts);
+        EXPECT_FALSE(made.imageLeftPageFirst);
+        EXPECT_EQ(made.imageMaxWidth, 640);
+        EXPECT_EQ(made.jpegQuality, 90);
+    }
 }
 
 } // namespace

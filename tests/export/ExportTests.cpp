@@ -152,6 +152,50 @@ TEST_F(ExportTest, CutPictureGivesTwoPagesInTheChosenOrder)
     }
 }
 
+// A picture with a cut of its own is cut, or kept whole, whatever the book's
+// options say; the pictures beside it follow the book.
+TEST_F(ExportTest, APictureWithItsOwnCutIsCutOrKeptWholeWhateverTheBook)
+{
+    const std::string spread = picture("spread.bmp", 1200, 800);
+    const std::string other = picture("other.bmp", 1200, 800);
+    const std::string tall = picture("tall.bmp", 300, 400);
+    struct Case {
+        bool bookCuts;
+        PageCut cut;
+        int spreadPages;
+    };
+    const Case cases[] = {
+        {true, PageCut::AsBook, 2},  {true, PageCut::CutDoublePages, 2},  {true, PageCut::KeepWhole, 1},
+        {false, PageCut::AsBook, 1}, {false, PageCut::CutDoublePages, 2}, {false, PageCut::KeepWhole, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "book cuts " << c.bookCuts << ", own cut " << int(c.cut));
+        ClipList clips;
+        addClips(clips, {spread, other, tall});
+        ASSERT_EQ(clips.count(), 3);
+        clips.clipAt(0)->cut = c.cut;
+        ExportOptions options;
+        options.imageAutoPaging = c.bookCuts;
+        const std::string base = "cut" + std::to_string(n++);
+        ExportRun run;
+        runExport(run, clips, target(base), options, 2);
+        ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
+
+        const int otherPages = c.bookCuts ? 2 : 1;
+        EXPECT_EQ(run.result.pageCount, c.spreadPages + otherPages + 1);
+        const SwfFile part = readMovie(partPath(1, base));
+        const auto pages = pageStreams(part);
+        ASSERT_EQ(int(pages.size()), c.spreadPages + otherPages + 1);
+        // A page kept whole is as wide as the page width and lower than a
+        // half of the picture would be.
+        int w = 0, h = 0;
+        ASSERT_FALSE(decodePage(part.findTag(tagJpegTables)->body, pages[0], w, h).empty());
+        EXPECT_EQ(w, 355);
+        EXPECT_EQ(h, c.spreadPages == 2 ? 473 : 236);
+    }
+}
+
 TEST_F(ExportTest, PartSizeOfOneGivesOnePartPerClipAndCutPicturesStayWhole)
 {
     ClipList clips;

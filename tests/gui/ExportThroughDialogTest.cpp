@@ -149,6 +149,24 @@ TEST_F(ExportThroughDialogTest, TheSummaryTellsWhereTheBookWentAndItsPagesAndPar
     EXPECT_TRUE(QFile::exists(target(QStringLiteral("vol_files/2.swf"))));
 }
 
+TEST_F(ExportThroughDialogTest, TheSummaryTellsWhichPicturesWereReadAndWhichLeftOut)
+{
+    addClip(picture(QStringLiteral("a.png"), QSize(300, 400), Qt::yellow));
+    const QString broken = out.filePath(QStringLiteral("b.jpg"));
+    makeFile(QDir(out.path()), QStringLiteral("b.jpg"), QByteArray(300, 'x'));
+    addClip(broken);
+    addClip(picture(QStringLiteral("c.png"), QSize(300, 400), Qt::cyan));
+    ASSERT_EQ(clips.count(), 3);
+    ExportSummary summary;
+    ASSERT_TRUE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("vol.swf")), nullptr, &summary));
+    ASSERT_EQ(summary.verdicts.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(summary.verdicts[size_t(i)].clipId, clips.idAt(i)) << i;
+        EXPECT_EQ(summary.verdicts[size_t(i)].usable, i != 1) << i;
+    }
+    EXPECT_EQ(summary.verdicts[1].reason.kind, SkipKind::NotAPicture);
+}
+
 TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
 {
     for (int i = 0; i < 4; ++i)

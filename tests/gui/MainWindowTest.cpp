@@ -168,9 +168,10 @@ TEST_F(MainWindowTest, TheListsContextMenuOffersPreviewRemoveMoveAndSort)
     QMenu* menu = frame->listMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }, 2000));
-    EXPECT_EQ(menu->actions().count(), 9);
-    for (Command command : {Command::Remove, Command::MoveUp, Command::MoveDown, Command::SortByName,
-                            Command::SelectAll})
+    EXPECT_EQ(menu->actions().count(), 15);
+    for (Command command :
+         {Command::Remove, Command::MoveUp, Command::MoveDown, Command::SortByName, Command::SelectAll,
+          Command::CutDoublePages, Command::KeepWhole, Command::CutAsBook, Command::RemoveLeftOut})
         EXPECT_TRUE(menu->actions().contains(frame->action(command)));
     // The first entry shows or hides the preview, as View > Preview does.
     QAction* preview = menu->actions().value(0);
