@@ -50,6 +50,8 @@ OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     // stands below the conversion group, before the buttons.
     naturalSortCheck_ = ui_->naturalSortCheck;
     ui_->maxWidthEdit->setValidator(new DigitsValidator(ui_->maxWidthEdit));
+    // The widths OK takes, beside the box, so that none is refused unawares.
+    ui_->maxWidthRangeLabel->setText(QStringLiteral("%1–%2").arg(pageWidths.minimum).arg(pageWidths.maximum));
     QWidget::setTabOrder(ui_->maxWidthEdit, naturalSortCheck_);
     QWidget::setTabOrder(naturalSortCheck_, ui_->okButton);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -108,10 +110,8 @@ bool OptionsDialog::readWidth()
     // More digits than 32 bits hold are out of range all the same.
     const auto width = static_cast<int32_t>(
         std::clamp<qlonglong>(number, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-    if (!isAllowedPageWidth(width, windowPageWidths)) {
-        failWidth(tr("Please enter a whole number from %1 to %2.")
-                      .arg(windowPageWidths.minimum)
-                      .arg(windowPageWidths.maximum));
+    if (!isAllowedPageWidth(width)) {
+        failWidth(tr("Please enter a whole number from %1 to %2.").arg(pageWidths.minimum).arg(pageWidths.maximum));
         return false;
     }
     maxWidth_ = width;
@@ -137,6 +137,7 @@ void OptionsDialog::updateSizingControls()
 {
     ui_->maxWidthLabel->setEnabled(autoSizing_);
     ui_->maxWidthEdit->setEnabled(autoSizing_);
+    ui_->maxWidthRangeLabel->setEnabled(autoSizing_);
 }
 
 void OptionsDialog::accept()

@@ -50,10 +50,9 @@ QSize PreviewPane::sizeHint() const
     // Room for a page of the width the options give and its outline, beside
     // the list: at least a screen, and no wider than the options dialog
     // allows, whatever width the settings file holds.
-    const int pageWidth =
-        options_.imageAutoSizing
-            ? std::max(ScreenPageView::screenWidth, nearestAllowedPageWidth(options_.imageMaxWidth, windowPageWidths))
-            : ScreenPageView::screenWidth;
+    const int pageWidth = options_.imageAutoSizing
+                              ? std::max(ScreenPageView::screenWidth, nearestAllowedPageWidth(options_.imageMaxWidth))
+                              : ScreenPageView::screenWidth;
     const qreal ratio = devicePixelRatioF();
     const int view = int(std::ceil((pageWidth + 2 * ScreenPageView::outline) / ratio));
     const int frame = 2 * scroll_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);

@@ -33,8 +33,8 @@ void loadSettings(AppState& state, ExportOptions& options);
 bool saveOptions(const ExportOptions& options);
 
 // The options dialog's OK, beside saveOptions: "Options"/naturalSort (the
-// list's number order, 1 or 0; read as on for any value but 0, off when
-// missing), in the same way.
+// list's number order, 1 or 0; read as on for any value but 0, and on when
+// missing or no number), in the same way.
 bool saveNaturalSort(const ExportOptions& options);
 
 // Program exit: the "State" keys x, y, cx, cy, autoSort, previewVisible and

@@ -36,6 +36,7 @@ enum OptionId : int {
     optNoResize,
     optNoSort,
     optNaturalSort,
+    optNoNaturalSort,
     optEach,
     optWorkerMemory,
     optVersion,
@@ -61,6 +62,7 @@ constexpr option longOptions[] = {
     {"no-resize", no_argument, nullptr, optNoResize},
     {"no-sort", no_argument, nullptr, optNoSort},
     {"natural-sort", no_argument, nullptr, optNaturalSort},
+    {"no-natural-sort", no_argument, nullptr, optNoNaturalSort},
     {"each", no_argument, nullptr, optEach},
     {"worker-memory", required_argument, nullptr, optWorkerMemory},
     {"quiet", no_argument, nullptr, optQuiet},
@@ -110,11 +112,12 @@ const char* cliUsage()
            "Flash Lite player. Folders are walked as a drop onto the list walks them;\n"
            "comic archives (CBZ/ZIP, CBR/RAR, CB7/7z, CBT/TAR) are taken as the folders\n"
            "they hold, and every page of a PDF is a picture. The pictures are sorted\n"
-           "by name unless --no-sort is given.\n"
+           "by name, numbers by their value (page2 before page10), unless --no-sort\n"
+           "is given.\n"
            "\n"
            "options:\n"
            "  -o, --output FILE   the index movie to write (required)\n"
-           "  --max-width N       page width limit in pixels (default 355)\n"
+           "  --max-width N       page width limit in pixels, 320 to 1024 (default 355)\n"
            "  --no-split          never cut wide double pages in two\n"
            "  --right-first       show the right half of a cut page first\n"
            "  --no-resize         keep pages at their own width\n"
@@ -122,7 +125,8 @@ const char* cliUsage()
            "                      (default 1000000)\n"
            "  --max-clips N       most pictures taken (default 5000)\n"
            "  --no-sort           keep the pictures in the order given\n"
-           "  --natural-sort      sort numbers by value (page2 before page10)\n"
+           "  --no-natural-sort   sort digits one by one (page10 before page2)\n"
+           "  --natural-sort      sort numbers by value (page2 before page10; the default)\n"
            "  --each              make every input a book of its own: OUTDIR/NAME.swf\n"
            "                      and OUTDIR/NAME_files/, one after another\n"
            "  --parts-url URL     where the player finds the parts folder\n"
@@ -138,8 +142,9 @@ const char* cliUsage()
            "  --version           show the version\n"
            "  --                  end of options\n"
            "\n"
-           "exit status: 0 done, 1 export failed (with --each: any book failed, the\n"
-           "others are made), 2 usage error, 130 cancelled (Ctrl+C)\n";
+           "exit status: 0 done, 1 an input cannot be read or the export failed (with\n"
+           "--each: any book failed, the others are made), 2 usage error, 130 cancelled\n"
+           "(Ctrl+C)\n";
 }
 
 bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error)
@@ -165,8 +170,8 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     opterr = 0;  // the messages are ours
     optind = 0;  // rather than 1: glibc then also forgets what an earlier reading left
 
-    // Reads the option's value as a whole number that `allowed` takes. No
-    // option has an upper bound but that of the number, so the message names
+    // Reads the option's value as a whole number that `allowed` takes, where
+    // `allowed` has no upper bound but that of the number: the message names
     // only `least`, the least number taken.
     auto takeInt = [&](const std::string& name, int32_t& value, int32_t least, auto allowed) {
         const std::string text = optarg;
@@ -180,6 +185,19 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         return true;
     };
     const auto atLeast = [](int32_t least) { return [least](int32_t number) { return number >= least; }; };
+    // Reads the option's value as a whole number from `least` to `greatest`,
+    // and names both when it is not one.
+    auto takeIntIn = [&](const std::string& name, int32_t& value, int32_t least, int32_t greatest) {
+        const std::string text = optarg;
+        int32_t number = 0;
+        if (!parseInt(text, number) || number < least || number > greatest) {
+            error = "option " + name + " needs a whole number from " + std::to_string(least) + " to "
+                    + std::to_string(greatest) + ", not '" + text + "'";
+            return false;
+        }
+        value = number;
+        return true;
+    };
 
     for (;;) {
         // The argument getopt_long looks at next; optind is 0 only before the
@@ -210,10 +228,7 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             out.output = optarg;
             break;
         case optMaxWidth:
-            static_assert(commandLinePageWidths.maximum == std::numeric_limits<int32_t>::max(),
-                          "the message tells only the least width");
-            if (!takeInt(name, out.options.imageMaxWidth, commandLinePageWidths.minimum,
-                         [](int32_t width) { return isAllowedPageWidth(width, commandLinePageWidths); }))
+            if (!takeIntIn(name, out.options.imageMaxWidth, pageWidths.minimum, pageWidths.maximum))
                 return false;
             break;
         case optPartSize:
@@ -259,6 +274,9 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             break;
         case optNaturalSort:
             out.options.naturalSort = true;
+            break;
+        case optNoNaturalSort:
+            out.options.naturalSort = false;
             break;
         case optEach:
             out.each = true;

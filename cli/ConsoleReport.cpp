@@ -1,6 +1,7 @@
 #include "cli/ConsoleReport.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace pagrin {
 
@@ -18,20 +19,34 @@ const char* templateName(TemplateId id)
 
 } // namespace
 
+std::string counted(int64_t count, std::string_view noun)
+{
+    std::string text = std::to_string(count) + ' ';
+    text += noun;
+    if (count != 1)
+        text += 's';
+    return text;
+}
+
+std::string shortPath(const std::string& path)
+{
+    return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
+}
+
 std::string failureText(const ExportResult& result)
 {
     switch (result.failure) {
     case ExportFailure::PartsFolder:
-        return "cannot make the folder " + result.path + ": " + systemReason(result.error);
+        return "cannot make the folder " + shortPath(result.path) + ": " + systemReason(result.error);
     case ExportFailure::PartMovie:
     case ExportFailure::IndexMovie:
-        return "cannot write " + result.path + ": " + systemReason(result.error);
+        return "cannot write " + shortPath(result.path) + ": " + systemReason(result.error);
     case ExportFailure::TemplateMissing:
         return std::string("the ") + templateName(result.templateId) + " template is missing from the program";
     case ExportFailure::TemplateBroken:
         return std::string("the ") + templateName(result.templateId) + " template of the program is damaged";
     case ExportFailure::NoPages:
-        return "none of the pictures could be used: " + result.path + " was not written";
+        return "none of the pictures could be used: " + shortPath(result.path) + " was not written";
     case ExportFailure::None:
         break;
     }
@@ -158,8 +173,8 @@ void ConsoleReport::partWritten(int32_t number, const std::string& path, uint64_
     partsWritten_ = std::max(partsWritten_, number);
     bytesWritten_ += bytes;
     if (!quiet_ && !terminal_)
-        std::fprintf(out_, "wrote part %d: %s (%llu bytes)\n", number, printableText(path).c_str(),
-                     static_cast<unsigned long long>(bytes));
+        std::fprintf(out_, "wrote part %d: %s (%s)\n", number, printableText(shortPath(path)).c_str(),
+                     counted(int64_t(bytes), "byte").c_str());
 }
 
 void ConsoleReport::printEnd(const ExportResult& result)
@@ -172,9 +187,10 @@ void ConsoleReport::printEnd(const ExportResult& result)
         const char* how = result.status == ExportStatus::Done        ? "done"
                           : result.status == ExportStatus::Cancelled ? "cancelled"
                                                                      : "failed";
-        std::fprintf(out_, "%s: %d pages in %d part movies, %llu bytes of parts, %d pictures skipped, %.1f s\n",
-                     how, result.pageCount, partsWritten_, static_cast<unsigned long long>(bytesWritten_),
-                     result.skippedCount + earlierSkips_, seconds);
+        std::fprintf(out_, "%s: %s in %s, %s of parts, %s skipped, %.1f s\n", how,
+                     counted(result.pageCount, "page").c_str(), counted(partsWritten_, "part movie").c_str(),
+                     counted(int64_t(bytesWritten_), "byte").c_str(),
+                     counted(result.skippedCount + earlierSkips_, "picture").c_str(), seconds);
     }
     if (result.status == ExportStatus::Failed)
         std::fprintf(out_, "pagrin-cli: %s\n", failureText(result).c_str());

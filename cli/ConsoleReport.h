@@ -22,6 +22,15 @@ std::string failureText(const ExportResult& result);
 // "cannot read the file (No such file or directory)" and the like.
 std::string skipReasonText(const SkipReason& reason);
 
+// "1 page", "2 pages": the count and the English noun, made plural by an
+// "s" unless the count is one.
+std::string counted(int64_t count, std::string_view noun);
+
+// The path as short as it can be said, by its words alone ("books/../out/"
+// is "out/", "./b.swf" is "b.swf"); relative stays relative, and a folder's
+// final "/" stays.
+std::string shortPath(const std::string& path);
+
 // The text with its control characters written out ("\x1b" for ESC, C1
 // controls as "\u009b"), so that a name from an archive or a folder cannot
 // steer the terminal it is printed to.

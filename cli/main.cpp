@@ -75,28 +75,53 @@ pagrin::WorkerPool& workers(const pagrin::CliOptions& cli)
     return pool;
 }
 
+// A usage error: what was wrong, and where to read more; exit status 2.
+int usageError(const std::string& what)
+{
+    std::fprintf(stderr, "pagrin-cli: %s\nTry 'pagrin-cli --help'.\n", pagrin::printableText(what).c_str());
+    return exitUsage;
+}
+
+// Why an input named on the command line cannot be taken, as the end of
+// "cannot ... PATH: WHY"; empty when it can. Only the file system's word on
+// the path is asked here: whether a picture's contents can be used is for
+// the decoding workers to find, picture by picture.
+std::string whyUnusable(const std::string& input, pagrin::ClipAdder& adder)
+{
+    using namespace pagrin;
+    const auto systemReason = [](int error) { return std::error_code(error, std::system_category()).message(); };
+    const std::string shown = printableText(input);
+    struct stat status {};
+    if (::stat(input.c_str(), &status) != 0)
+        return "cannot read " + shown + ": " + systemReason(errno);
+    const bool folder = S_ISDIR(status.st_mode);
+    // A pipe or a device is no picture, whatever it is called, and reading
+    // one could wait for ever.
+    if (!folder && !S_ISREG(status.st_mode))
+        return "cannot use " + shown + ": not a picture, a folder or a book";
+    // A folder is walked, which takes entering it as well as listing it.
+    if (::access(input.c_str(), folder ? R_OK | X_OK : R_OK) != 0)
+        return "cannot read " + shown + ": " + systemReason(errno);
+    if (!folder && !ClipAdder::isBookPath(input) && !adder.isUnnamedBook(input) && !Clip(input).isValid())
+        return "cannot use " + shown + ": not a picture, a folder or a book";
+    return {};
+}
+
 // One book from `inputs`, written to `output`; the exit status.
 int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& inputs, const std::string& output)
 {
     using namespace pagrin;
 
-    // A relative target is taken from the current folder, so that the parts
-    // folder always lies beside the index movie.
-    std::error_code ec;
-    const std::string target = std::filesystem::absolute(output, ec).string();
+    // The target as short as it can be said ("books/../out/b.swf" is
+    // "out/b.swf"), relative when it was given so: a relative one is taken
+    // from the current folder, and the parts folder lies beside it in the
+    // same folder. This reads no links: the target is where the words say.
+    std::string target = std::filesystem::path(output).lexically_normal().string();
+    if (target.find('/') == std::string::npos)
+        target = "./" + target;
     ExportJob job;
-    if (ec || !splitTargetPath(target, job.folder, job.baseName)) {
-        std::fprintf(stderr, "pagrin-cli: '%s' does not name a movie file\n", output.c_str());
-        return exitUsage;
-    }
-
-    // The window's save dialog only offers folders that exist; on the command
-    // line a missing output folder is made, as `cp` or `mkdir -p` users expect.
-    if (const std::error_code folderError = makeFolders(job.folder)) {
-        std::fprintf(stderr, "pagrin-cli: cannot make the folder %s: %s\n", job.folder.c_str(),
-                     folderError.message().c_str());
-        return exitFailed;
-    }
+    if (!splitTargetPath(target, job.folder, job.baseName))
+        return usageError("'" + output + "' does not name a movie file");
 
     // The pictures join the list as a drop would add them: folders walked
     // depth first, the list-full message once.
@@ -108,9 +133,26 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     // its own words.
     ClipAdder adder(clips, cli.options.maxClipCount, [&] {
         listFull = true;
-        std::fprintf(stderr, "pagrin-cli: the list is full: only the first %d pictures are taken (--max-clips)\n",
-                     cli.options.maxClipCount);
+        const int32_t taken = cli.options.maxClipCount;
+        if (taken == 1)
+            std::fprintf(stderr, "pagrin-cli: the list is full: only the first picture is taken (--max-clips)\n");
+        else
+            std::fprintf(stderr, "pagrin-cli: the list is full: only the first %d pictures are taken (--max-clips)\n",
+                         taken);
     }, books);
+
+    // An input named on purpose that cannot be taken is an error, found
+    // before anything is written; each such input is told on a line.
+    bool allUsable = true;
+    for (const std::string& input : inputs) {
+        if (const std::string why = whyUnusable(input, adder); !why.empty()) {
+            std::fprintf(stderr, "pagrin-cli: %s\n", why.c_str());
+            allUsable = false;
+        }
+    }
+    if (!allUsable)
+        return exitFailed;
+
     // What a book holds that cannot be taken is told at once, in the form
     // of the summary's skipped lines.
     int32_t skippedWhileAdding = 0;
@@ -118,31 +160,24 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
         ++skippedWhileAdding;
         std::fprintf(stderr, "skipped: %s: %s\n", printableText(name).c_str(), printableText(reason).c_str());
     });
-    adder.setNumberOrder(cli.options.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit);
+    const NumberOrder numbers = cli.options.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit;
+    adder.setNumberOrder(numbers);
     int32_t insertPos = -1;
-    for (const std::string& input : inputs) {
-        struct stat status {};
-        if (::stat(input.c_str(), &status) != 0) {
-            std::fprintf(stderr, "pagrin-cli: cannot read %s: %s\n", printableText(input).c_str(),
-                         std::error_code(errno, std::system_category()).message().c_str());
-            continue;
-        }
-        if (!S_ISDIR(status.st_mode) && !ClipAdder::isBookPath(input) && !adder.isUnnamedBook(input)
-            && !Clip(input).isValid()) {
-            // Named on purpose, so worth a word, unlike the other files a
-            // folder holds.
-            ++skippedWhileAdding;
-            std::fprintf(stderr, "pagrin-cli: cannot use %s: not a picture, a folder or a book\n",
-                         printableText(input).c_str());
-            continue;
-        }
+    for (const std::string& input : inputs)
         adder.addDroppedPath(input, insertPos);
-    }
     if (cli.sort)
-        clips.sortByName(cli.options.naturalSort ? NumberOrder::ByValue : NumberOrder::DigitByDigit);
+        clips.sortByName(numbers);
     if (clips.count() == 0) {
         std::fprintf(stderr, "pagrin-cli: no pictures to export%s\n",
                      listFull ? "" : " (see --help for the pictures and books that are taken)");
+        return exitFailed;
+    }
+
+    // The window's save dialog only offers folders that exist; on the command
+    // line a missing output folder is made, as `cp` or `mkdir -p` users expect.
+    if (const std::error_code folderError = makeFolders(job.folder)) {
+        std::fprintf(stderr, "pagrin-cli: cannot make the folder %s: %s\n", shortPath(job.folder).c_str(),
+                     folderError.message().c_str());
         return exitFailed;
     }
 
@@ -176,8 +211,8 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     if (result.status == ExportStatus::Failed)
         return exitFailed;
     if (!cli.quiet)
-        std::fprintf(stderr, "index movie: %s\nparts folder: %s\n", indexMoviePath(job).c_str(),
-                     partsFolderPath(job).c_str());
+        std::fprintf(stderr, "index movie: %s\nparts folder: %s\n", shortPath(indexMoviePath(job)).c_str(),
+                     shortPath(partsFolderPath(job)).c_str());
     return exitDone;
 }
 
@@ -200,11 +235,8 @@ std::string bookNameOf(const std::string& input)
 // another. 0 when all were made, 1 when any failed, 130 at Ctrl+C.
 int exportEach(const pagrin::CliOptions& cli)
 {
-    if (const std::error_code folderError = pagrin::makeFolders(cli.output)) {
-        std::fprintf(stderr, "pagrin-cli: cannot make the folder %s: %s\n", cli.output.c_str(),
-                     folderError.message().c_str());
-        return exitFailed;
-    }
+    // Each book makes the folder of the books if it is missing, once its
+    // inputs are found good: inputs that cannot be read leave nothing behind.
     catchInterrupts();
     std::vector<std::string> used;
     int failed = 0;
@@ -219,7 +251,7 @@ int exportEach(const pagrin::CliOptions& cli)
         for (int n = 2; std::find(used.begin(), used.end(), name) != used.end(); ++n)
             name = base + " (" + std::to_string(n) + ")";
         used.push_back(name);
-        const std::string output = (std::filesystem::path(cli.output) / (name + ".swf")).string();
+        const std::string output = pagrin::shortPath((std::filesystem::path(cli.output) / (name + ".swf")).string());
         if (!cli.quiet)
             std::fprintf(stderr, "book %zu of %zu: %s -> %s\n", i + 1, total, input.c_str(), output.c_str());
         const int status = exportBook(cli, {input}, output);
@@ -229,7 +261,8 @@ int exportEach(const pagrin::CliOptions& cli)
             ++failed;
     }
     if (!cli.quiet || failed > 0)
-        std::fprintf(stderr, "%zu of %zu books made\n", total - size_t(failed), total);
+        std::fprintf(stderr, "%zu of %s made\n", total - size_t(failed),
+                     pagrin::counted(int64_t(total), "book").c_str());
     return failed > 0 ? exitFailed : exitDone;
 }
 
@@ -242,10 +275,8 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     CliOptions cli;
     std::string error;
-    if (!parseCliOptions(args, cli, error)) {
-        std::fprintf(stderr, "pagrin-cli: %s\n\n%s", error.c_str(), cliUsage());
-        return exitUsage;
-    }
+    if (!parseCliOptions(args, cli, error))
+        return usageError(error);
     if (cli.showHelp) {
         std::fputs(cliUsage(), stdout);
         return exitDone;

@@ -17,7 +17,7 @@ struct ExportOptions {
     int32_t imageMaxWidth = 355;     // page width limit in pixels; unchecked when read from the file
     int32_t maxPartSize = 1000000;   // JPEG bytes after which a part movie is closed
     int32_t maxClipCount = 5000;     // most clips the list holds; never written back
-    bool naturalSort = false;        // the name sort compares runs of digits by value (page2 before page10)
+    bool naturalSort = true;         // the name sort compares runs of digits by value (page2 before page10)
     int32_t workerMemoryMiB = 1024;  // each decoding worker's memory cap (see isAllowedWorkerMemory)
     // How each page is made better for the small screen; all off by default,
     // when the pages are made exactly as the picture was scanned.
@@ -60,27 +60,25 @@ constexpr bool isAllowedWorkerMemory(int64_t mib)
     return mib >= leastWorkerMemoryMiB && mib <= std::numeric_limits<int32_t>::max();
 }
 
-// The page widths (imageMaxWidth) that may be chosen. Where they are chosen
-// decides the range: the options dialog takes 320 (the player's screen) to
-// 1024, the command line any width from 1 up. The settings file is read
-// unchecked; the engine makes what pages it can of any width and refuses
-// the others picture by picture.
+// The page widths (imageMaxWidth) that may be chosen, in the options dialog
+// and on the command line alike: from the player's screen, 320, to 1024.
+// The settings file is read unchecked; the engine makes what pages it can
+// of any width and refuses the others picture by picture.
 struct PageWidthRange {
     int32_t minimum;
     int32_t maximum;
 };
-inline constexpr PageWidthRange windowPageWidths{320, 1024};
-inline constexpr PageWidthRange commandLinePageWidths{1, std::numeric_limits<int32_t>::max()};
+inline constexpr PageWidthRange pageWidths{320, 1024};
 
-constexpr bool isAllowedPageWidth(int32_t width, PageWidthRange allowed)
+constexpr bool isAllowedPageWidth(int64_t width)
 {
-    return width >= allowed.minimum && width <= allowed.maximum;
+    return width >= pageWidths.minimum && width <= pageWidths.maximum;
 }
 
-// The width of `allowed` nearest to `width`: `width` itself when it is allowed.
-constexpr int32_t nearestAllowedPageWidth(int32_t width, PageWidthRange allowed)
+// The allowed width nearest to `width`: `width` itself when it is allowed.
+constexpr int32_t nearestAllowedPageWidth(int32_t width)
 {
-    return width < allowed.minimum ? allowed.minimum : width > allowed.maximum ? allowed.maximum : width;
+    return width < pageWidths.minimum ? pageWidths.minimum : width > pageWidths.maximum ? pageWidths.maximum : width;
 }
 
 // The main window's outer rectangle, frame included.

@@ -370,28 +370,31 @@ TEST_F(SettingsTest, SwitchesReadOnlyOneOrAnyNonZeroValueAsOn)
     }
 }
 
-TEST_F(SettingsTest, NaturalSortIsAnOptionsSwitchOffByDefaultWithASaveOfItsOwn)
+TEST_F(SettingsTest, NaturalSortIsAnOptionsSwitchOnByDefaultWithASaveOfItsOwn)
 {
     AppState state;
     ExportOptions options;
-    options.naturalSort = true;
-    loadSettings(state, options);
-    EXPECT_FALSE(options.naturalSort);
-
-    writeFile("[Options]\nimageMaxWidth=500\n");
-    options.naturalSort = true;
-    ASSERT_TRUE(saveNaturalSort(options));
-    const Sections expected{{"Options", {{"imageMaxWidth", "500"}, {"naturalSort", "1"}}}};
-    EXPECT_EQ(sectionsOf(readFile()), expected);
     options.naturalSort = false;
     loadSettings(state, options);
     EXPECT_TRUE(options.naturalSort);
+    writeFile("[Options]\nimageMaxWidth=500\n");
+    options.naturalSort = false;
+    loadSettings(state, options);
+    EXPECT_TRUE(options.naturalSort) << "a file without the key";
+
+    options.naturalSort = false;
+    ASSERT_TRUE(saveNaturalSort(options));
+    const Sections expected{{"Options", {{"imageMaxWidth", "500"}, {"naturalSort", "0"}}}};
+    EXPECT_EQ(sectionsOf(readFile()), expected);
+    options.naturalSort = true;
+    loadSettings(state, options);
+    EXPECT_FALSE(options.naturalSort);
 
     // Any value but 0 is on, as for autoSort; what is no number is the default.
     const struct {
         const char* text;
         bool on;
-    } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"-1", true}, {"abc", false}, {"", false}};
+    } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"-1", true}, {"abc", true}, {"", true}};
     for (const auto& c : cases) {
         writeFile(QByteArray("[Options]\nnaturalSort=") + c.text + "\n");
         options.naturalSort = !c.on;
@@ -399,9 +402,9 @@ TEST_F(SettingsTest, NaturalSortIsAnOptionsSwitchOffByDefaultWithASaveOfItsOwn)
         EXPECT_EQ(options.naturalSort, c.on) << c.text;
     }
 
-    options.naturalSort = false;
+    options.naturalSort = true;
     ASSERT_TRUE(saveNaturalSort(options));
-    EXPECT_EQ(sectionsOf(readFile()), (Sections{{"Options", {{"naturalSort", "0"}}}}));
+    EXPECT_EQ(sectionsOf(readFile()), (Sections{{"Options", {{"naturalSort", "1"}}}}));
 }
 
 TEST_F(SettingsTest, LoadingSeesTheFileAsItIsEvenJustAfterItChanged)

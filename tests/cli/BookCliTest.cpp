@@ -33,19 +33,25 @@ protected:
     TempFolder dir;
 };
 
-TEST_F(BookCliTest, NaturalSortOrdersNumbersByValue)
+TEST_F(BookCliTest, NumbersSortByValueUnlessToldOtherwise)
 {
     const std::string book = cbz("Vol 1.cbz", 10);
-    const ProgramResult plain = runCli({"-o", dir.file("plain.swf"), book});
+    for (const char* byValue : {"", "--natural-sort"}) {
+        std::vector<std::string> args = {"-o", dir.file("natural.swf"), book};
+        if (*byValue)
+            args.insert(args.begin(), byValue);
+        const ProgramResult natural = runCli(args);
+        ASSERT_EQ(natural.exitCode, 0) << natural.err;
+        EXPECT_NE(natural.err.find("clip 2 of 10: Vol 1.cbz / p2 "), std::string::npos) << natural.err;
+        EXPECT_NE(natural.err.find("clip 10 of 10: Vol 1.cbz / p10 "), std::string::npos) << natural.err;
+    }
+
+    const ProgramResult plain = runCli({"--no-natural-sort", "-o", dir.file("plain.swf"), book});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_LT(plain.err.find("clip 2 of 10: Vol 1.cbz / p10 "), plain.err.find("clip 3 of 10: Vol 1.cbz / p2 "))
         << plain.err;
-
-    const ProgramResult natural = runCli({"--natural-sort", "-o", dir.file("natural.swf"), book});
-    ASSERT_EQ(natural.exitCode, 0) << natural.err;
-    EXPECT_NE(natural.err.find("clip 2 of 10: Vol 1.cbz / p2 "), std::string::npos) << natural.err;
-    EXPECT_NE(natural.err.find("clip 10 of 10: Vol 1.cbz / p10 "), std::string::npos) << natural.err;
     EXPECT_EQ(runCli({"--natural-sort=1", "-o", dir.file("x.swf"), book}).exitCode, 2);
+    EXPECT_EQ(runCli({"--no-natural-sort=1", "-o", dir.file("x.swf"), book}).exitCode, 2);
 }
 
 // pagrin-cli never sets a locale, so it runs in the C locale: the pages of
@@ -99,17 +105,21 @@ TEST_F(BookCliTest, ABookIsKnownByWhatItHoldsWhereItsNameSaysNothingOrTheWrongTh
     const std::vector<uint8_t> zip = readBytes(cbz("real.cbz", 2));
     writeBytes(dir.file("zipped.cbr"), zip);     // a ZIP under RAR's name
     writeBytes(dir.file("zipped"), zip);         // and under none
-    writeBytes(dir.file("notes.txt"), std::vector<uint8_t>{'h', 'i', '\n'});
     const ProgramResult r = runCli({"--no-sort", "-o", dir.file("book.swf"), dir.file("paper"), dir.file("paper.cbz"),
-                                    dir.file("zipped.cbr"), dir.file("zipped"), dir.file("notes.txt")});
+                                    dir.file("zipped.cbr"), dir.file("zipped")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* clip : {"paper / 1 ", "paper.cbz / 1 ", "zipped.cbr / p1 ", "zipped / p2 "})
         EXPECT_NE(r.err.find(clip), std::string::npos) << clip << "\n" << r.err;
-    EXPECT_NE(r.err.find("pagrin-cli: cannot use " + dir.file("notes.txt") + ": not a picture, a folder or a book"),
-              std::string::npos)
-        << r.err;
     EXPECT_NE(r.err.find("done: 6 pages"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("1 pictures skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("0 pictures skipped"), std::string::npos) << r.err;
+
+    // A file of neither kind, named beside them, is refused before anything
+    // is made.
+    writeBytes(dir.file("notes.txt"), std::vector<uint8_t>{'h', 'i', '\n'});
+    const ProgramResult text = runCli({"-o", dir.file("text/book.swf"), dir.file("zipped"), dir.file("notes.txt")});
+    EXPECT_EQ(text.exitCode, 1) << text.err;
+    EXPECT_EQ(text.err, "pagrin-cli: cannot use " + dir.file("notes.txt") + ": not a picture, a folder or a book\n");
+    EXPECT_FALSE(fs::exists(dir.file("text")));
 }
 
 TEST_F(BookCliTest, EachInputBecomesABookOfItsOwnAndABadOneFailsAlone)

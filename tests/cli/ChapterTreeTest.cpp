@@ -132,8 +132,8 @@ TEST_F(ChapterTreeTest, FolderAndArchivesGiveTheSameBookChapterByChapter)
         std::vector<std::string> flags;
     };
     const std::vector<Order> orders = {
-        {"digit by digit", {}},
-        {"number order", {"--natural-sort"}},
+        {"digit by digit", {"--no-natural-sort"}},
+        {"number order", {}},
         {"unsorted", {"--no-sort"}},
     };
     int run = 0;
@@ -178,7 +178,7 @@ TEST_F(ChapterTreeTest, ChaptersStayWholeAndInTheirOrder)
         args.push_back(dir.file(file));
     const ProgramResult one = runCli(args);
     ASSERT_EQ(one.exitCode, 0) << one.err;
-    const ProgramResult tree = runCli({"-o", dir.file("tree/book.swf"), dir.file("단편집")});
+    const ProgramResult tree = runCli({"--no-natural-sort", "-o", dir.file("tree/book.swf"), dir.file("단편집")});
     ASSERT_EQ(tree.exitCode, 0) << tree.err;
     EXPECT_TRUE(partsOf(dir.file("tree/book_files")) == partsOf(dir.file("wanted/book_files")));
 
@@ -188,7 +188,7 @@ TEST_F(ChapterTreeTest, ChaptersStayWholeAndInTheirOrder)
                              "단편집/2화/02.bmp", "단편집/2화/10.bmp", "단편집/10화/01.bmp", "단편집/표지.bmp"})
         byValue.push_back(dir.file(file));
     ASSERT_EQ(runCli(byValue).exitCode, 0);
-    const ProgramResult natural = runCli({"--natural-sort", "-o", dir.file("tree-n/book.swf"), dir.file("단편집")});
+    const ProgramResult natural = runCli({"-o", dir.file("tree-n/book.swf"), dir.file("단편집")});
     ASSERT_EQ(natural.exitCode, 0) << natural.err;
     EXPECT_TRUE(partsOf(dir.file("tree-n/book_files")) == partsOf(dir.file("wanted-n/book_files")));
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +51,7 @@ TEST(CliOptions, DefaultsAreTheExportsOwn)
     EXPECT_EQ(p.cli.options.maxPartSize, defaults.maxPartSize);
     EXPECT_EQ(p.cli.options.maxClipCount, defaults.maxClipCount);
     EXPECT_EQ(p.cli.options.naturalSort, defaults.naturalSort);
+    EXPECT_TRUE(p.cli.options.naturalSort) << "numbers by value unless told otherwise";
     EXPECT_TRUE(p.cli.sort);
     EXPECT_FALSE(p.cli.each);
     EXPECT_FALSE(p.cli.quiet);
@@ -75,6 +75,28 @@ TEST(CliOptions, EverySwitchSetsItsValue)
     EXPECT_TRUE(p.cli.quiet);
 
     EXPECT_TRUE(parse({"--quiet", "-o", "b", "a"}).cli.quiet);
+}
+
+TEST(CliOptions, TheNumberOrderIsTheLastOneNamed)
+{
+    const struct {
+        Args switches;
+        bool byValue;
+    } cases[] = {
+        {{}, true},
+        {{"--no-natural-sort"}, false},
+        {{"--natural-sort"}, true},
+        {{"--natural-sort", "--no-natural-sort"}, false},
+        {{"--no-natural-sort", "--natural-sort"}, true},
+    };
+    for (const auto& c : cases) {
+        Args args = c.switches;
+        args.insert(args.end(), {"-o", "b", "a"});
+        const Parsed p = parse(args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.cli.options.naturalSort, c.byValue) << ::testing::PrintToString(c.switches);
+        EXPECT_TRUE(p.cli.sort);
+    }
 }
 
 TEST(CliOptions, ValuesComeAsTheNextArgumentOrAfterAnEqualsSign)
@@ -126,7 +148,7 @@ TEST(CliOptions, TheNextArgumentIsTheValueWhateverItLooksLike)
     EXPECT_FALSE(p.cli.quiet);
 
     EXPECT_EQ(refusal({"--max-width", "-5", "-o", "b", "a"}),
-              "option --max-width needs a whole number of at least 1, not '-5'");
+              "option --max-width needs a whole number from 320 to 1024, not '-5'");
 }
 
 TEST(CliOptions, InputsKeepTheirOrderAmongTheOptions)
@@ -173,20 +195,23 @@ TEST(CliOptions, TheLastOfARepeatedOptionCounts)
     EXPECT_TRUE(p.cli.quiet);
 }
 
-TEST(CliOptions, WholeNumbersAreCheckedAgainstTheirLeast)
+TEST(CliOptions, WholeNumbersAreCheckedAgainstTheirRange)
 {
     const struct {
         Args args;
         std::string error;
     } cases[] = {
-        {{"--max-width", "wide"}, "option --max-width needs a whole number of at least 1, not 'wide'"},
-        {{"--max-width", "0"}, "option --max-width needs a whole number of at least 1, not '0'"},
-        {{"--max-width="}, "option --max-width needs a whole number of at least 1, not ''"},
-        {{"--max-width", "12px"}, "option --max-width needs a whole number of at least 1, not '12px'"},
-        {{"--max-width", " 12"}, "option --max-width needs a whole number of at least 1, not ' 12'"},
-        {{"--max-width", "+12"}, "option --max-width needs a whole number of at least 1, not '+12'"},
-        {{"--max-width", "0x10"}, "option --max-width needs a whole number of at least 1, not '0x10'"},
-        {{"--max-width", "2147483648"}, "option --max-width needs a whole number of at least 1, not '2147483648'"},
+        {{"--max-width", "wide"}, "option --max-width needs a whole number from 320 to 1024, not 'wide'"},
+        {{"--max-width", "0"}, "option --max-width needs a whole number from 320 to 1024, not '0'"},
+        {{"--max-width="}, "option --max-width needs a whole number from 320 to 1024, not ''"},
+        {{"--max-width", "12px"}, "option --max-width needs a whole number from 320 to 1024, not '12px'"},
+        {{"--max-width", " 400"}, "option --max-width needs a whole number from 320 to 1024, not ' 400'"},
+        {{"--max-width", "+400"}, "option --max-width needs a whole number from 320 to 1024, not '+400'"},
+        {{"--max-width", "0x200"}, "option --max-width needs a whole number from 320 to 1024, not '0x200'"},
+        {{"--max-width", "2147483648"}, "option --max-width needs a whole number from 320 to 1024, not '2147483648'"},
+        {{"--max-width", "319"}, "option --max-width needs a whole number from 320 to 1024, not '319'"},
+        {{"--max-width", "1025"}, "option --max-width needs a whole number from 320 to 1024, not '1025'"},
+        {{"--max-width", "-320"}, "option --max-width needs a whole number from 320 to 1024, not '-320'"},
         {{"--part-size=0"}, "option --part-size needs a whole number of at least 1, not '0'"},
         {{"--max-clips", "-1"}, "option --max-clips needs a whole number of at least 0, not '-1'"},
         {{"--jobs", "0"}, "option --jobs needs a whole number of at least 1, not '0'"},
@@ -198,9 +223,9 @@ TEST(CliOptions, WholeNumbersAreCheckedAgainstTheirLeast)
     }
 }
 
-TEST(CliOptions, AnyPageWidthFromOneUpIsTaken)
+TEST(CliOptions, APageWidthFromAScreenTo1024IsTaken)
 {
-    for (const int32_t width : {1, 319, 320, 1024, 1025, std::numeric_limits<int32_t>::max()}) {
+    for (const int32_t width : {320, 321, 355, 1023, 1024}) {
         const Parsed p = parse({"--max-width", std::to_string(width), "-o", "b", "a"});
         ASSERT_TRUE(p.ok) << width << ": " << p.error;
         EXPECT_EQ(p.cli.options.imageMaxWidth, width);
@@ -223,8 +248,8 @@ TEST(CliOptions, TheUrlOfThePartsIsNotEmpty)
 
 TEST(CliOptions, SwitchesTakeNoValue)
 {
-    for (const char* name : {"--no-split", "--right-first", "--no-resize", "--no-sort", "--natural-sort", "--each",
-                             "--quiet"}) {
+    for (const char* name : {"--no-split", "--right-first", "--no-resize", "--no-sort", "--natural-sort",
+                             "--no-natural-sort", "--each", "--quiet"}) {
         EXPECT_EQ(refusal({std::string(name) + "=1", "-o", "b", "a"}), std::string("option ") + name + " takes no value");
         EXPECT_EQ(refusal({std::string(name) + "=", "-o", "b", "a"}), std::string("option ") + name + " takes no value");
     }
@@ -242,6 +267,7 @@ TEST(CliOptions, OnlyWholeNamesAreOptions)
         {"--out", "unknown option --out"},
         {"--no-sp", "unknown option --no-sp"},
         {"--natural", "unknown option --natural"},
+        {"--no-natural", "unknown option --no-natural"},
         {"--max-w=400", "unknown option --max-w"},
         {"--hel", "unknown option --hel"},
         {"--quiet-please", "unknown option --quiet-please"},
@@ -269,7 +295,7 @@ TEST(CliOptions, TheFirstBadArgumentIsTold)
 {
     EXPECT_EQ(refusal({"--frobnicate", "--max-width", "x"}), "unknown option --frobnicate");
     EXPECT_EQ(refusal({"--max-width", "x", "--frobnicate"}),
-              "option --max-width needs a whole number of at least 1, not 'x'");
+              "option --max-width needs a whole number from 320 to 1024, not 'x'");
     EXPECT_EQ(refusal({"--no-sort=1", "-o"}), "option --no-sort takes no value");
 }
 

@@ -3,18 +3,63 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace pagrin::test {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// True when other users may pass through every folder from / down to
+// `folder`.
+bool othersCanReach(const fs::path& folder)
+{
+    fs::path walked;
+    for (const fs::path& part : fs::weakly_canonical(folder)) {
+        walked /= part;
+        struct stat info {};
+        if (stat(walked.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string cliProgramPath()
 {
     return PAGRIN_CLI_PATH;
+}
+
+std::string programCopyForAnyUser(const std::string& folderPath)
+{
+    const fs::path folder(folderPath);
+    const fs::perms readAndRun = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                 | fs::perms::others_read | fs::perms::others_exec;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path copy = folder / "pagrin-cli";
+    if (ec || !fs::copy_file(cliProgramPath(), copy, fs::copy_options::overwrite_existing, ec))
+        return {};
+    // With its decoding worker beside it, where it looks first.
+    const fs::path worker = folder / "pagrin-worker";
+    if (!fs::copy_file(fs::path(cliProgramPath()).parent_path() / "pagrin-worker", worker,
+                       fs::copy_options::overwrite_existing, ec))
+        return {};
+    fs::permissions(folder, readAndRun, ec);
+    fs::permissions(copy, readAndRun, ec);
+    fs::permissions(worker, readAndRun, ec);
+    if (ec || !othersCanReach(folder))
+        return {};
+    return copy.string();
 }
 
 ProgramResult runCli(const std::vector<std::string>& args, const ProgramOptions& options)

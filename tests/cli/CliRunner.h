@@ -33,6 +33,11 @@ struct ProgramOptions {
 // The built pagrin-cli.
 std::string cliProgramPath();
 
+// A copy of pagrin-cli in `folder` that any user may run: the build itself
+// may lie in a folder only its owner enters (a clone in root's home folder or
+// in a mktemp -d folder). Empty when other users cannot reach `folder`.
+std::string programCopyForAnyUser(const std::string& folder);
+
 // Runs pagrin-cli (or options.program) with `args`, standard input from
 // /dev/null.
 ProgramResult runCli(const std::vector<std::string>& args, const ProgramOptions& options = {});

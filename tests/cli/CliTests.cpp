@@ -50,24 +50,6 @@ protected:
     TempFolder dir;
 };
 
-TEST_F(CliTest, UsageErrorsExitWithTwo)
-{
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"-o"},
-        {"-o", dir.file("b.swf")},
-        {"--frobnicate", "-o", dir.file("b.swf"), "x.png"},
-        {"--max-width", "wide", "-o", dir.file("b.swf"), "x.png"},
-        {"--part-size=0", "-o", dir.file("b.swf"), "x.png"},
-        {"--no-sort=yes", "-o", dir.file("b.swf"), "x.png"},
-    };
-    for (const auto& args : cases) {
-        const Result r = runCli(args);
-        EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(r.err.find("usage:"), std::string::npos);
-    }
-}
-
 TEST_F(CliTest, HelpAndVersionExitWithZero)
 {
     Result help = runCli({"--help"});
@@ -91,17 +73,17 @@ TEST_F(CliTest, ExportsAFolderSortedByNameWithProgressLines)
         << r.err;
 
     // A missing output folder is made.
-    const Result ok = runCli({"-o", dir.file("out/book.swf"), dir.file("scans")});
+    const Result ok = runCli({"--no-natural-sort", "-o", dir.file("out/book.swf"), dir.file("scans")});
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
-    // Digits compare one by one (p10, p9), and the folder's own pictures come
-    // before its folder "sub", whose p1 stands there.
+    // Digits compare one by one here (p10, p9), and the folder's own pictures
+    // come before its folder "sub", whose p1 stands there.
     const size_t first = ok.err.find("clip 1 of 3: p10 ");
     const size_t second = ok.err.find("clip 2 of 3: p9 ");
     const size_t third = ok.err.find("clip 3 of 3: p1 ");
     ASSERT_NE(first, std::string::npos) << ok.err;
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
-    EXPECT_NE(ok.err.find("done: 3 pages in 1 part movies"), std::string::npos) << ok.err;
+    EXPECT_NE(ok.err.find("done: 3 pages in 1 part movie, "), std::string::npos) << ok.err;
     EXPECT_TRUE(fs::exists(dir.path() / "out/book.swf"));
     readMovie(dir.file("out/book_files/1.swf"));
 }
@@ -145,9 +127,7 @@ TEST_F(CliTest, NothingUsableFailsWithOne)
 
     const Result none = runCli({"-o", dir.file("book.swf"), dir.file("missing.png")});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_NE(none.err.find("pagrin-cli: cannot read " + dir.file("missing.png") + ": No such file or directory\n"),
-              std::string::npos)
-        << none.err;
+    EXPECT_EQ(none.err, "pagrin-cli: cannot read " + dir.file("missing.png") + ": No such file or directory\n");
 }
 
 // Every failure names the file or folder and the system's reason, in
@@ -187,7 +167,7 @@ TEST_F(CliTest, AFullListIsToldInEnglish)
     const std::string a = picture("a.bmp"), b = picture("b.bmp");
     const Result r = runCli({"--max-clips", "1", "-o", dir.file("book.swf"), a, b});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("pagrin-cli: the list is full: only the first 1 pictures are taken (--max-clips)\n"),
+    EXPECT_NE(r.err.find("pagrin-cli: the list is full: only the first picture is taken (--max-clips)\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(hasHangul(r.err)) << r.err;
@@ -211,7 +191,7 @@ TEST_F(CliTest, EachSkippedPictureIsPrintedOnce)
         EXPECT_NE(r.err.find("skipped: " + dir.file("bad.jpg") + ": not a picture, or a damaged one ("), std::string::npos)
             << r.err;
         if (!*quiet) {
-            EXPECT_NE(r.err.find("1 pictures skipped"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(", 1 picture skipped, "), std::string::npos) << r.err;
         }
     }
 }

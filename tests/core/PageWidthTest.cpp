@@ -13,43 +13,32 @@ namespace {
 constexpr int32_t lowest = std::numeric_limits<int32_t>::min();
 constexpr int32_t highest = std::numeric_limits<int32_t>::max();
 
-TEST(PageWidth, TheWindowTakesAScreenTo1024)
+TEST(PageWidth, AScreenTo1024IsTaken)
 {
-    EXPECT_EQ(windowPageWidths.minimum, 320);
-    EXPECT_EQ(windowPageWidths.maximum, 1024);
-    for (const int32_t width : {320, 355, 1024})
-        EXPECT_TRUE(isAllowedPageWidth(width, windowPageWidths)) << width;
-    for (const int32_t width : {lowest, -400, 0, 1, 319, 1025, highest})
-        EXPECT_FALSE(isAllowedPageWidth(width, windowPageWidths)) << width;
+    EXPECT_EQ(pageWidths.minimum, 320);
+    EXPECT_EQ(pageWidths.maximum, 1024);
+    for (const int64_t width : {320, 321, 355, 1023, 1024})
+        EXPECT_TRUE(isAllowedPageWidth(width)) << width;
+    for (const int64_t width : {int64_t(lowest), int64_t(-400), int64_t(0), int64_t(1), int64_t(319), int64_t(1025),
+                                int64_t(highest), int64_t(highest) + 1})
+        EXPECT_FALSE(isAllowedPageWidth(width)) << width;
 }
 
-TEST(PageWidth, TheCommandLineTakesAnyWidthFromOne)
+TEST(PageWidth, TheDefaultIsAllowed)
 {
-    for (const int32_t width : {1, 319, 320, 1024, 1025, highest})
-        EXPECT_TRUE(isAllowedPageWidth(width, commandLinePageWidths)) << width;
-    for (const int32_t width : {lowest, -1, 0})
-        EXPECT_FALSE(isAllowedPageWidth(width, commandLinePageWidths)) << width;
-}
-
-TEST(PageWidth, TheDefaultIsAllowedEverywhere)
-{
-    const ExportOptions defaults;
-    EXPECT_TRUE(isAllowedPageWidth(defaults.imageMaxWidth, windowPageWidths));
-    EXPECT_TRUE(isAllowedPageWidth(defaults.imageMaxWidth, commandLinePageWidths));
+    EXPECT_TRUE(isAllowedPageWidth(ExportOptions{}.imageMaxWidth));
 }
 
 TEST(PageWidth, TheNearestAllowedWidthIsTheWidthItselfOrAnEnd)
 {
-    static_assert(nearestAllowedPageWidth(355, windowPageWidths) == 355);
-    EXPECT_EQ(nearestAllowedPageWidth(lowest, windowPageWidths), 320);
-    EXPECT_EQ(nearestAllowedPageWidth(0, windowPageWidths), 320);
-    EXPECT_EQ(nearestAllowedPageWidth(319, windowPageWidths), 320);
-    EXPECT_EQ(nearestAllowedPageWidth(320, windowPageWidths), 320);
-    EXPECT_EQ(nearestAllowedPageWidth(1024, windowPageWidths), 1024);
-    EXPECT_EQ(nearestAllowedPageWidth(1025, windowPageWidths), 1024);
-    EXPECT_EQ(nearestAllowedPageWidth(highest, windowPageWidths), 1024);
-    EXPECT_EQ(nearestAllowedPageWidth(0, commandLinePageWidths), 1);
-    EXPECT_EQ(nearestAllowedPageWidth(highest, commandLinePageWidths), highest);
+    static_assert(nearestAllowedPageWidth(355) == 355);
+    EXPECT_EQ(nearestAllowedPageWidth(lowest), 320);
+    EXPECT_EQ(nearestAllowedPageWidth(0), 320);
+    EXPECT_EQ(nearestAllowedPageWidth(319), 320);
+    EXPECT_EQ(nearestAllowedPageWidth(320), 320);
+    EXPECT_EQ(nearestAllowedPageWidth(1024), 1024);
+    EXPECT_EQ(nearestAllowedPageWidth(1025), 1024);
+    EXPECT_EQ(nearestAllowedPageWidth(highest), 1024);
 }
 
 } // namespace

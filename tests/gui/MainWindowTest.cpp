@@ -497,6 +497,7 @@ TEST_F(MainWindowTest, ANewNumberOrderResortsAListKeptSorted)
     QStringList paths;
     for (const char* name : {"p10", "p2", "p1"})
         paths << makeFile(QDir(folder.path()), QString::fromLatin1(name) + QStringLiteral(".png"));
+    options.naturalSort = false;  // from a settings file that says so
     frame->setImportChooser([&](QWidget*) { return paths; });
     run(Command::Import);
     run(Command::AutoSort);  // on, and sorted digit by digit

@@ -42,6 +42,7 @@ protected:
     QCheckBox* naturalSort() const { return child<QCheckBox>("naturalSortCheck"); }
     QLabel* widthLabel() const { return child<QLabel>("maxWidthLabel"); }
     QLineEdit* width() const { return child<QLineEdit>("maxWidthEdit"); }
+    QLabel* widthRange() const { return child<QLabel>("maxWidthRangeLabel"); }
     QPushButton* ok() const { return child<QPushButton>("okButton"); }
     QPushButton* cancel() const { return child<QPushButton>("cancelButton"); }
 
@@ -147,33 +148,33 @@ TEST_F(OptionsDialogTest, OkStoresTheValuesAndWritesTheFourKeys)
     EXPECT_EQ(stored.imageMaxWidth, 400);
 }
 
-TEST_F(OptionsDialogTest, NumberOrderIsOffByDefaultAndStoredByOk)
+TEST_F(OptionsDialogTest, NumberOrderIsOnByDefaultAndStoredByOk)
 {
-    open();
-    EXPECT_FALSE(naturalSort()->isChecked());
-    naturalSort()->click();
-    ok()->click();
-    EXPECT_TRUE(options.naturalSort);
-    AppState state;
-    ExportOptions stored;
-    loadSettings(state, stored);
-    EXPECT_TRUE(stored.naturalSort);
-
-    // Cancel keeps the record and the file as they were.
     open();
     EXPECT_TRUE(naturalSort()->isChecked());
     naturalSort()->click();
-    cancel()->click();
-    EXPECT_TRUE(options.naturalSort);
+    ok()->click();
+    EXPECT_FALSE(options.naturalSort);
+    AppState state;
+    ExportOptions stored;
     loadSettings(state, stored);
-    EXPECT_TRUE(stored.naturalSort);
+    EXPECT_FALSE(stored.naturalSort);
+
+    // Cancel keeps the record and the file as they were.
+    open();
+    EXPECT_FALSE(naturalSort()->isChecked());
+    naturalSort()->click();
+    cancel()->click();
+    EXPECT_FALSE(options.naturalSort);
+    loadSettings(state, stored);
+    EXPECT_FALSE(stored.naturalSort);
 
     open();
     naturalSort()->click();
     ok()->click();
-    EXPECT_FALSE(options.naturalSort);
+    EXPECT_TRUE(options.naturalSort);
     loadSettings(state, stored);
-    EXPECT_FALSE(stored.naturalSort);
+    EXPECT_TRUE(stored.naturalSort);
 }
 
 TEST_F(OptionsDialogTest, TheWidthMustBeAnIntegerFrom320To1024)
@@ -231,6 +232,31 @@ TEST_F(OptionsDialogTest, TheWidthBoxTakesDigitsAlone)
     ok()->click();
     EXPECT_TRUE(warnings.texts().isEmpty());
     EXPECT_EQ(options.imageMaxWidth, 512);
+}
+
+TEST_F(OptionsDialogTest, TheWidthsTakenStandBesideTheBoxAndFollowAutoSizing)
+{
+    open();
+    EXPECT_EQ(widthRange()->text(), QStringLiteral("320–1024"));
+    EXPECT_TRUE(widthRange()->isVisible());
+    // On the box's line, right of it, and wholly inside the dialog.
+    const QRect box(width()->mapTo(dialog.get(), QPoint(0, 0)), width()->size());
+    const QRect range(widthRange()->mapTo(dialog.get(), QPoint(0, 0)), widthRange()->size());
+    EXPECT_GE(range.left(), box.right());
+    EXPECT_LE(range.left() - box.right(), 24) << "not beside the box";
+    EXPECT_LT(range.top(), box.bottom());
+    EXPECT_GT(range.bottom(), box.top());
+    EXPECT_TRUE(dialog->rect().contains(range)) << "the range is cut off";
+    EXPECT_GE(range.width(), widthRange()->sizeHint().width()) << "the range is cut off";
+
+    EXPECT_TRUE(widthRange()->isEnabled());
+    autoSizing()->click();
+    EXPECT_FALSE(widthRange()->isEnabled());
+    autoSizing()->click();
+    EXPECT_TRUE(widthRange()->isEnabled());
+    options.imageAutoSizing = false;
+    open();
+    EXPECT_FALSE(widthRange()->isEnabled());
 }
 
 TEST_F(OptionsDialogTest, ATypedWidthOutOfRangeIsToldOnOk)

@@ -40,7 +40,7 @@ expect()
 # Every option of the help, and nothing else, after "-".
 want_options=$(help_options "$cli" | LC_ALL=C sort | paste -sd'|')
 expect "$want_options" pagrin-cli -
-expect "--no-resize|--no-sort|--no-split" pagrin-cli -q --no
+expect "--no-natural-sort|--no-resize|--no-sort|--no-split" pagrin-cli -q --no
 
 cases=(
     "B.JPG|a.png|c.tif|my scans|out"        "pagrin-cli -o book.swf @"

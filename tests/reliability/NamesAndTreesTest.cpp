@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,45 +44,6 @@ void smallPicture(const fs::path& path, int seed)
 {
     fs::create_directories(path.parent_path());
     writeBmp(path.string(), 40, 30, scanLike(40, 30, seed));
-}
-
-// True when other users may pass through every folder from / down to
-// `folder`.
-bool othersCanReach(const fs::path& folder)
-{
-    fs::path walked;
-    for (const fs::path& part : fs::weakly_canonical(folder)) {
-        walked /= part;
-        struct stat info {};
-        if (stat(walked.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
-            return false;
-    }
-    return true;
-}
-
-// A copy of pagrin-cli in `folder` that any user may run: the build itself
-// may lie in a folder only its owner enters (a clone in root's home folder or
-// in a mktemp -d folder). Empty when other users cannot reach `folder`.
-std::string programCopyForAnyUser(const fs::path& folder)
-{
-    const fs::perms readAndRun = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const fs::path copy = folder / "pagrin-cli";
-    if (ec || !fs::copy_file(cliProgramPath(), copy, fs::copy_options::overwrite_existing, ec))
-        return {};
-    // With its decoding worker beside it, where it looks first.
-    const fs::path worker = folder / "pagrin-worker";
-    if (!fs::copy_file(fs::path(cliProgramPath()).parent_path() / "pagrin-worker", worker,
-                       fs::copy_options::overwrite_existing, ec))
-        return {};
-    fs::permissions(folder, readAndRun, ec);
-    fs::permissions(copy, readAndRun, ec);
-    fs::permissions(worker, readAndRun, ec);
-    if (ec || !othersCanReach(folder))
-        return {};
-    return copy.string();
 }
 
 TEST(FolderTrees, CommandLineWalkEndsOnLinkLoopsUnreadableFoldersAndDeepTrees)
