@@ -78,11 +78,14 @@ void unmapProc(thandle_t, void*, toff_t) {}
 int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
 {
     auto* s = static_cast<Source*>(user);
-    if (s->message[0] == '\0') {
-        char text[200];
-        std::vsnprintf(text, sizeof text, fmt, ap);
+    char text[200];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    // An Orientation outside 1..8 is dropped by libtiff, which then reads
+    // the page as stored: no orientation, not a damaged page.
+    if (std::strstr(text, "Bad value") && std::strstr(text, "\"Orientation\""))
+        return 1;
+    if (s->message[0] == '\0')
         std::snprintf(s->message, sizeof s->message, "%s%s%s", module ? module : "", module ? ": " : "", text);
-    }
     return 1;
 }
 
