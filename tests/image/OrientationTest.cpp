@@ -165,6 +165,15 @@ TEST_P(OrientedFiles, PageAndDecodedPictureStandUpright)
         expectQuadrants(preparer.page(0), c.orientation, width, height, c.tolerance);
     }
 
+    if (c.format == ImageFormat::Tiff) {
+        // The page of a TIFF of several pages, by its directory.
+        PagePreparer page;
+        page.setKeepPageImages(true);
+        ASSERT_TRUE(page.prepareTiffPage(file.data(), file.size(), 0, options())) << page.lastError();
+        SCOPED_TRACE("TIFF page 0");
+        expectQuadrants(page.page(0), c.orientation, width, height, c.tolerance);
+    }
+
     PageImage decoded;
     std::string error;
     ASSERT_TRUE(decodePicture(file.data(), file.size(), c.format, decoded, error)) << error;
