@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,11 @@ struct OrientedFile {
     int tolerance;              // 0: lossless, every pixel checked
     int width = 0, height = 0;  // upright size when not the stored picture's
 };
+
+void PrintTo(const OrientedFile& f, std::ostream* os)
+{
+    *os << f.file << ", orientation " << f.orientation;
+}
 
 std::string caseName(const ::testing::TestParamInfo<OrientedFile>& info)
 {
