@@ -1,14 +1,15 @@
 // AVIF pictures through libavif (AV1 by dav1d or whichever decoder libavif
 // has): the primary image or the first frame of a sequence, any bit depth
 // and chroma subsampling, converted to 8-bit RGB by libavif; alpha is
-// dropped. Rotation, mirroring and cropping properties are ignored, as the
-// EXIF orientation of a JPEG is.
+// dropped. libavif leaves the clean-aperture crop, rotation and mirroring
+// properties to its caller: they are applied here, in that order.
 
 #include "image/Decoders.h"
 
 #include <avif/avif.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace pagrin {
 namespace {
@@ -24,6 +25,45 @@ std::string resultText(avifResult result, const ::avifDecoder* decoder)
     if (decoder->diag.error[0])
         text += std::string(": ") + decoder->diag.error;
     return text;
+}
+
+struct ImageDeleter {
+    void operator()(avifImage* image) const { avifImageDestroy(image); }
+};
+
+// What a turn of irot's angle quarter turns anticlockwise followed by imir's
+// mirror (mode 0: top and bottom exchanged, 1: left and right) amounts to.
+Orientation transformOrientation(const avifImage& image)
+{
+    static constexpr Orientation byTurn[4][3] = {
+        // no mirror, top and bottom, left and right
+        {Orientation::Upright, Orientation::MirrorTopBottom, Orientation::MirrorLeftRight},
+        {Orientation::TurnAnticlockwise, Orientation::Transpose, Orientation::Transverse},
+        {Orientation::Turn180, Orientation::MirrorLeftRight, Orientation::MirrorTopBottom},
+        {Orientation::TurnClockwise, Orientation::Transverse, Orientation::Transpose},
+    };
+    const unsigned turn = (image.transformFlags & AVIF_TRANSFORM_IROT) && image.irot.angle < 4 ? image.irot.angle : 0;
+    unsigned mirror = 0;
+    if ((image.transformFlags & AVIF_TRANSFORM_IMIR) && image.imir.mode < 2)
+        mirror = image.imir.mode == 0 ? 1 : 2;
+    return byTurn[turn][mirror];
+}
+
+// The part of the picture the clean aperture keeps, as a view of image's
+// planes; nullptr for the whole picture (no crop, or one that is not valid).
+std::unique_ptr<avifImage, ImageDeleter> cleanAperture(const avifImage& image)
+{
+    if (!(image.transformFlags & AVIF_TRANSFORM_CLAP))
+        return nullptr;
+    avifCropRect rect{};
+    avifDiagnostics diag{};
+    if (!avifCropRectConvertCleanApertureBox(&rect, &image.clap, image.width, image.height, image.yuvFormat, &diag)
+        || (rect.width == image.width && rect.height == image.height))
+        return nullptr;
+    std::unique_ptr<avifImage, ImageDeleter> view(avifImageCreateEmpty());
+    if (!view || avifImageSetViewRect(view.get(), &image, &rect) != AVIF_RESULT_OK)
+        return nullptr;
+    return view;
 }
 
 class AvifDecoder final : public PictureDecoder {
@@ -81,7 +121,14 @@ public:
             error = pixelLimitMessage(image->width, image->height);
             return false;
         }
-        if (!out.reset(int32_t(image->width), int32_t(image->height))) {
+        const std::unique_ptr<avifImage, ImageDeleter> cropped = cleanAperture(*image);
+        const Orientation orientation = transformOrientation(*image);
+        if (cropped)
+            image = cropped.get();
+        // A picture to be turned is converted beside out first.
+        PageImage stored;
+        PageImage& converted = orientation == Orientation::Upright ? out : stored;
+        if (!converted.reset(int32_t(image->width), int32_t(image->height))) {
             error = "out of memory";
             return false;
         }
@@ -93,8 +140,8 @@ public:
         // Bilinear chroma, rather than libavif's automatic choice, which
         // depends on whether the build has libyuv.
         rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_BEST_QUALITY;
-        rgb.pixels = out.pixels.data();
-        rgb.rowBytes = uint32_t(out.stride);
+        rgb.pixels = converted.pixels.data();
+        rgb.rowBytes = uint32_t(converted.stride);
         // Without the alpha plane: given one, libavif 0.11 premultiplies
         // the colours into an RGB picture, where the other formats drop
         // alpha and keep the colours as stored.
@@ -105,6 +152,10 @@ public:
         if (result != AVIF_RESULT_OK) {
             error = resultText(result, decoder);
             out.clear();
+            return false;
+        }
+        if (orientation != Orientation::Upright && !orientPicture(stored, orientation, out)) {
+            error = "out of memory";
             return false;
         }
         return true;

@@ -1,8 +1,8 @@
 // HEIF pictures through libheif (HEIC: HEVC by libde265): the primary image,
 // any bit depth, delivered as 8-bit RGB by libheif; alpha is dropped.
-// Rotation, mirroring and cropping properties are ignored, as the EXIF
-// orientation of a JPEG is. AVIF files, HEIF files too, are left to the
-// AVIF decoder.
+// libheif applies the rotation, mirroring and clean-aperture crop properties
+// itself (the EXIF orientation such files also carry repeats those and is
+// left alone). AVIF files, HEIF files too, are left to the AVIF decoder.
 
 #include "image/Decoders.h"
 
@@ -88,13 +88,16 @@ public:
             error = errorText(e);
             return false;
         }
-        // The size as stored, before the transformations that are ignored.
+        // The size as coded, before the transformations; the picture the
+        // transformations make is at most as large.
         const int64_t w = heif_image_handle_get_ispe_width(handle.get());
         const int64_t h = heif_image_handle_get_ispe_height(handle.get());
         if (!withinPixelLimit(w, h, maxPixels)) {
             error = pixelLimitMessage(w, h);
             return false;
         }
+        const int64_t uprightWidth = heif_image_handle_get_width(handle.get());
+        const int64_t uprightHeight = heif_image_handle_get_height(handle.get());
         // libheif sizes its buffers by the coded pictures (the HEVC stream's
         // own size, that of each tile of a grid), which the header does not
         // bound: a file of a few hundred bytes can claim a coded tile of
@@ -108,7 +111,7 @@ public:
             error = "out of memory";
             return false;
         }
-        options->ignore_transformations = 1;
+        options->ignore_transformations = 0;
         options->convert_hdr_to_8bit = 1;
         heif_image* rawImage = nullptr;
         e = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
@@ -124,9 +127,10 @@ public:
         const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
         // A coded picture of another size than the header's is a damaged
         // file: libheif hands it over as it is.
-        if (width != w || height != h) {
+        if (width != uprightWidth || height != uprightHeight) {
             error = "coded picture of " + std::to_string(width) + " x " + std::to_string(height)
-                    + " pixels where the header says " + std::to_string(w) + " x " + std::to_string(h);
+                    + " pixels where the header says " + std::to_string(uprightWidth) + " x "
+                    + std::to_string(uprightHeight);
             return false;
         }
         if (!plane || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8

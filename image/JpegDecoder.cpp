@@ -2,6 +2,7 @@
 // CMYK and YCCK.
 
 #include "image/Decoders.h"
+#include "image/ExifOrientation.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -59,6 +60,18 @@ void progress(j_common_ptr cinfo)
     }
 }
 
+// The orientation of the first APP1 segment that is an EXIF block.
+Orientation storedOrientation(const jpeg_decompress_struct& cinfo)
+{
+    static constexpr uint8_t exifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= sizeof exifHeader
+            && std::memcmp(m->data, exifHeader, sizeof exifHeader) == 0)
+            return exifOrientation(m->data, m->data_length);
+    }
+    return Orientation::Upright;
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -83,6 +96,8 @@ bool readHeader(Decoder* d, const uint8_t* data, size_t size, long maxMemory)
     d->progress.progress_monitor = progress;
     d->cinfo.progress = &d->progress;
     jpeg_mem_src(&d->cinfo, data, (unsigned long)size);
+    // The APP1 segments, for the EXIF block's orientation.
+    jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&d->cinfo, TRUE);
     switch (d->cinfo.jpeg_color_space) {
     case JCS_CMYK:
@@ -185,6 +200,7 @@ public:
             return failed(error);
         width_ = int32_t(d_.cinfo.image_width);
         height_ = int32_t(d_.cinfo.image_height);
+        orientation_ = storedOrientation(d_.cinfo);
         return true;
     }
 
@@ -216,7 +232,7 @@ public:
     {
         out.clear();
         JpegRows rows;
-        return rows.open(data, size, error, maxPixels) && readAllRows(rows, out, error);
+        return rows.open(data, size, error, maxPixels) && readAllRowsUpright(rows, out, error);
     }
 
     std::unique_ptr<RowSource> openRows(const uint8_t* data, size_t size, PageImage&, std::string& error,

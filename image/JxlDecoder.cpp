@@ -2,8 +2,8 @@
 // on the canvas), any bit depth, grey or colour, delivered as 8-bit RGB;
 // alpha is dropped. Pictures stored in libjxl's own colour space (lossy
 // files) come out as sRGB, the colour space the other formats' numbers are
-// taken to be in; the stored orientation is ignored, as the EXIF
-// orientation of a JPEG is.
+// taken to be in. libjxl turns the picture as its orientation field says
+// and gives the upright size in the basic information.
 
 #include "image/Decoders.h"
 
@@ -105,7 +105,6 @@ public:
         }
         if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE)
                 != JXL_DEC_SUCCESS
-            || JxlDecoderSetKeepOrientation(dec, JXL_TRUE) != JXL_DEC_SUCCESS
             || JxlDecoderSetInput(dec, data, size) != JXL_DEC_SUCCESS) {
             error = "cannot set up the JPEG XL decoder";
             return false;

@@ -125,8 +125,11 @@ bool PagePreparer::done(const PageLayout& layout)
 {
     layout_ = layout;
     pageCount_ = layout.pageCount;
-    if (store_.pixels.capacity() > keptFileBytes)
-        store_ = PageImage{};
+    uprightRows_.reset();
+    for (PageImage* picture : {&store_, &upright_}) {
+        if (picture->pixels.capacity() > keptFileBytes)
+            *picture = PageImage{};
+    }
     return true;
 }
 
@@ -143,15 +146,16 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
     std::string typedError;
     auto attempt = [&](const PictureDecoder* decoder) -> Outcome {
         std::string error;
-        std::unique_ptr<RowSource> rows = decoder->openRows(data, size, store_, error, maxPixels_);
+        std::unique_ptr<RowSource> opened = decoder->openRows(data, size, store_, error, maxPixels_);
         Outcome outcome = Outcome::NotDecoded;
+        RowSource* rows = opened ? upright(*opened, outcome, error) : nullptr;
         if (rows) {
             PageLayout layout;
             std::string planError;
             if (!planPages(rows->width(), rows->height(), options, layout, planError)) {
                 // Whether such a picture fails for its size or for damage
                 // further on is only known once it is decoded.
-                rows.reset();
+                opened.reset();
                 return prepareFromWholePicture(data, size, format, options) ? Outcome::Made : Outcome::Failed;
             }
             outcome = makePages(*rows, layout, error);
@@ -159,6 +163,8 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
                 done(layout);
             else if (outcome == Outcome::Failed)
                 failPages(std::move(error));
+        } else if (outcome == Outcome::Failed) {
+            failPages(std::move(error));
         }
         if (outcome == Outcome::NotDecoded && decoder == typed)
             typedError = std::string(typed->name()) + ": " + error;
@@ -188,12 +194,34 @@ bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
     if (int64_t(rows.width()) * rows.height() > maxPixels_)
         return fail("the picture has too many pixels");
     std::string error;
+    Outcome outcome = Outcome::Made;
+    RowSource* upright = this->upright(rows, outcome, error);
+    if (!upright)
+        return failPages(std::move(error));
     PageLayout layout;
-    if (!planPages(rows.width(), rows.height(), options, layout, error))
+    if (!planPages(upright->width(), upright->height(), options, layout, error))
         return fail(std::move(error));
-    if (makePages(rows, layout, error) != Outcome::Made)
+    if (makePages(*upright, layout, error) != Outcome::Made)
         return failPages(std::move(error));
     return done(layout);
+}
+
+RowSource* PagePreparer::upright(RowSource& rows, Outcome& outcome, std::string& error)
+{
+    if (rows.orientation() == Orientation::Upright)
+        return &rows;
+    if (!resetUpright(upright_, rows.width(), rows.height(), rows.orientation())) {
+        error = "out of memory";
+        allocationFailed_ = true;
+        outcome = Outcome::Failed;
+        return nullptr;
+    }
+    if (!readAllRowsUpright(rows, upright_, error)) {
+        outcome = Outcome::NotDecoded;
+        return nullptr;
+    }
+    uprightRows_.emplace(upright_);
+    return &*uprightRows_;
 }
 
 bool PagePreparer::prepareFromWholePicture(const uint8_t* data, size_t size, ImageFormat format,

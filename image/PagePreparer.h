@@ -6,7 +6,9 @@
 // each source row, as the decoder delivers it, goes into a ring of the few
 // rows the scaler needs, and each finished page row straight to the JPEG
 // encoder, so a page is never held whole (pictures that cannot be read in
-// row order are decoded whole first and then go the same way). Made once
+// row order are decoded whole first and then go the same way; so are those
+// the file stores turned or mirrored, which are turned upright before their
+// pages are planned). Made once
 // per export thread and reused clip after clip: the file buffer, the ring,
 // the scalers' tables and the streams keep their memory.
 
@@ -20,6 +22,7 @@
 #include "image/Resample.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,12 +90,17 @@ private:
     bool failPages(std::string reason);
     bool readFile(const std::string& path);
     bool prepareFromWholePicture(const uint8_t* data, size_t size, ImageFormat format, const ExportOptions& options);
+    // rows itself, or the whole picture turned upright when it is stored
+    // otherwise; nullptr with the outcome when it cannot be read.
+    RowSource* upright(RowSource& rows, Outcome& outcome, std::string& error);
     Outcome makePages(RowSource& rows, const PageLayout& layout, std::string& error);
     Outcome pagesFromRows(RowSource& rows, const PageLayout& layout, std::string& error);
     bool done(const PageLayout& layout);
 
     std::vector<uint8_t> file_;
     PageImage store_;                  // a picture that is decoded whole
+    PageImage upright_;                // a picture the file stores turned, turned upright
+    std::optional<PictureRows> uprightRows_;
     PixelBuffer ring_;                 // the last source rows, for the scaler
     PixelBuffer scaledRows_;           // one scaled row per page
     BSplineResampler resamplers_[2];

@@ -1,12 +1,15 @@
 // PNG pictures through libpng: every bit depth and colour type, interlaced
-// or not; 16-bit channels are scaled to 8, alpha and tRNS are dropped.
+// or not; 16-bit channels are scaled to 8, alpha and tRNS are dropped. The
+// orientation of an eXIf chunk ahead of the pixels is kept.
 
 #include "image/Decoders.h"
+#include "image/ExifOrientation.h"
 
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <png.h>
 
@@ -44,6 +47,7 @@ struct Header {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int passes = 0;
+    Orientation orientation = Orientation::Upright;  // of an eXIf chunk before the pixels
 };
 
 // The routines with a setjmp hold only plain data, so a jump back skips no
@@ -64,6 +68,12 @@ bool readHeader(png_structp png, png_infop info, Reader* reader, Header* header,
     // legitimate long strips.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
+#ifdef PNG_eXIf_SUPPORTED
+    png_uint_32 exifBytes = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &exifBytes, &exif) != 0 && exif)
+        header->orientation = exifOrientation(exif, exifBytes);
+#endif
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &header->width, &header->height, &bitDepth, &colorType, &interlace, nullptr,
                  nullptr);
@@ -152,6 +162,7 @@ public:
             return failed(error);
         width_ = int32_t(header_.width);
         height_ = int32_t(header_.height);
+        orientation_ = header_.orientation;
         if (header_.passes > 1) {
             if (!store->reset(width_, height_)) {
                 std::snprintf(reader_.message, sizeof reader_.message, "out of memory");
@@ -207,10 +218,17 @@ public:
             return false;
         }
         if (!rows.readsWhole())
-            return readAllRows(rows, out, error);
-        if (rows.finish(error))
+            return readAllRowsUpright(rows, out, error);
+        if (!rows.finish(error)) {
+            out.clear();
+            return false;
+        }
+        if (rows.orientation() == Orientation::Upright)
             return true;
-        out.clear();
+        const PageImage stored = std::move(out);
+        if (orientPicture(stored, rows.orientation(), out))
+            return true;
+        error = "out of memory";
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "image/PictureDecoder.h"
 
 #include <cstring>
+#include <new>
 
 namespace pagrin {
 
@@ -27,6 +28,38 @@ bool readAllRows(RowSource& source, PageImage& out, std::string& error)
             out.clear();
             return false;
         }
+    }
+    if (!source.finish(error)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool readAllRowsUpright(RowSource& source, PageImage& out, std::string& error)
+{
+    const Orientation o = source.orientation();
+    if (o == Orientation::Upright)
+        return readAllRows(source, out, error);
+    const int32_t w = source.width(), h = source.height();
+    if (!resetUpright(out, w, h, o)) {
+        error = "out of memory";
+        return false;
+    }
+    PixelBuffer row;
+    try {
+        row.resize(size_t(w) * 3);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        error = "out of memory";
+        return false;
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        if (!source.readRow(row.data(), error)) {
+            out.clear();
+            return false;
+        }
+        placeRow(row.data(), y, w, h, o, out);
     }
     if (!source.finish(error)) {
         out.clear();

@@ -4,6 +4,7 @@
 // their format in row order give a source that decodes as it is asked;
 // every other picture is decoded whole and its rows handed out from memory.
 
+#include "image/Orientation.h"
 #include "image/PageImage.h"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ public:
     // Known from the header, before any row is read.
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
+    // How the rows, given as the file stores them, are to be turned to
+    // stand upright: the picture's width and height above are as stored.
+    Orientation orientation() const { return orientation_; }
 
     // Writes the next row, 3 * width() bytes of red, green, blue, to row.
     // Returns false with the reason in error when the picture turns out to
@@ -35,6 +39,7 @@ public:
 protected:
     int32_t width_ = 0;
     int32_t height_ = 0;
+    Orientation orientation_ = Orientation::Upright;
 };
 
 // The rows of a picture already decoded whole; the picture must outlive
@@ -56,5 +61,9 @@ private:
 // Reads every row of source into out (made source's size). False with the
 // reason when memory runs out or the source fails; out then holds nothing.
 bool readAllRows(RowSource& source, PageImage& out, std::string& error);
+
+// Reads every row of source into out turned upright (as readAllRows when the
+// source is upright). out must not be the memory the source reads from.
+bool readAllRowsUpright(RowSource& source, PageImage& out, std::string& error);
 
 } // namespace pagrin

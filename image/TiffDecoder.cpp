@@ -78,11 +78,14 @@ void unmapProc(thandle_t, void*, toff_t) {}
 int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
 {
     auto* s = static_cast<Source*>(user);
-    if (s->message[0] == '\0') {
-        char text[200];
-        std::vsnprintf(text, sizeof text, fmt, ap);
+    char text[200];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    // An Orientation outside 1..8 is dropped by libtiff, which then reads
+    // the page as stored: no orientation, not a damaged page.
+    if (std::strstr(text, "Bad value") && std::strstr(text, "\"Orientation\""))
+        return 1;
+    if (s->message[0] == '\0')
         std::snprintf(s->message, sizeof s->message, "%s%s%s", module ? module : "", module ? ": " : "", text);
-    }
     return 1;
 }
 
@@ -126,24 +129,17 @@ struct RgbaImageEnd {
     }
 };
 
-// Orientations whose first stored row is the bottom row of the picture.
-bool storedBottomUp(uint16_t orientation)
-{
-    return orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT
-        || orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
-}
-
-// The rows of one page (the first unless asked for another), converted a band of strips or tiles at a time
-// through libtiff's 32-bit raster. A page stored bottom row first is read
-// whole into the caller's store when it is opened.
+// The rows of one page (the first unless asked for another), converted a
+// band of strips or tiles at a time through libtiff's 32-bit raster, in the
+// order they are stored; the Orientation tag says how they are to be turned.
 class TiffRows final : public RowSource {
 public:
     // Bands of at most bandBytes of raster, cutting strips where they must
     // (decode()); or, when streaming, bands of whole strips or tiles, as
     // few as there are in that many bytes, so that no strip is decoded
     // twice and the raster stays near the size of one strip.
-    bool open(const uint8_t* data, size_t size, PageImage& store, std::string& error, int64_t maxPixels,
-              size_t bandBytes, bool streaming, int32_t directory = 0)
+    bool open(const uint8_t* data, size_t size, std::string& error, int64_t maxPixels, size_t bandBytes, bool streaming,
+              int32_t directory = 0)
     {
         src_ = Source{data, size, 0, {}, false};
         options_.opts = TIFFOpenOptionsAlloc();
@@ -195,10 +191,10 @@ public:
         end_.img = &img_;
         if (img_.width != w || img_.height != h)
             return failed(error, "inconsistent picture size");
-        const bool bottomUp = storedBottomUp(img_.orientation);
-        // Ask for no vertical flip: rows then arrive in stored order and are
-        // put in place by the reader; a horizontal flip is left to libtiff.
-        img_.req_orientation = bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+        // Asked for the orientation they have, libtiff hands the rows over
+        // as stored, neither flipped nor mirrored.
+        orientation_ = orientationFromTag(img_.orientation);
+        img_.req_orientation = uint16_t(orientation_);
         width_ = int32_t(w);
         height_ = int32_t(h);
 
@@ -225,18 +221,12 @@ public:
         else if (unit < budgetRows)
             band_ = std::min(h, std::max<uint32_t>(1, budgetRows / unit) * unit);
         raster_.resize(size_t(w) * band_);
-        if (bottomUp)
-            return readWhole(store, error);
         return true;
     }
 
     bool readRow(uint8_t* row, std::string& error) override
     {
         const uint32_t y = next_++;
-        if (whole_) {
-            std::memcpy(row, whole_->row(int32_t(y)), size_t(width_) * 3);
-            return true;
-        }
         if (y >= bandStart_ + bandRows_ && !readBand(y, error))
             return false;
         convert(y - bandStart_, row);
@@ -253,8 +243,6 @@ public:
         }
         return true;
     }
-
-    bool readsWhole() const { return whole_ != nullptr; }
 
 private:
     bool failed(std::string& error, const char* fallback) const
@@ -286,23 +274,6 @@ private:
         }
     }
 
-    bool readWhole(PageImage& store, std::string& error)
-    {
-        if (!store.reset(width_, height_)) {
-            error = "out of memory";
-            return false;
-        }
-        const uint32_t h = uint32_t(height_);
-        for (uint32_t row = 0; row < h; row += band_) {
-            if (!readBand(row, error))
-                return false;
-            for (uint32_t k = 0; k < bandRows_; ++k)
-                convert(k, store.row(int32_t(h - 1 - (row + k))));
-        }
-        whole_ = &store;
-        return true;
-    }
-
     Source src_{};
     OptionsFree options_{nullptr};
     TiffCloser tif_{nullptr};
@@ -311,7 +282,6 @@ private:
     uint32_t band_ = 0;
     uint32_t bandStart_ = 0, bandRows_ = 0;
     std::vector<uint32_t> raster_;
-    const PageImage* whole_ = nullptr;
     uint32_t next_ = 0;
 };
 
@@ -348,10 +318,8 @@ bool decodeTiffInBands(const uint8_t* data, size_t size, PageImage& out, std::st
     }
     try {
         TiffRows rows;
-        if (rows.open(data, size, out, error, maxPixels, bandBytes, false)) {
-            if (rows.readsWhole() ? rows.finish(error) : readAllRows(rows, out, error))
-                return true;
-        }
+        if (rows.open(data, size, error, maxPixels, bandBytes, false) && readAllRowsUpright(rows, out, error))
+            return true;
     } catch (const std::exception&) {
         error = "out of memory";
     }
@@ -359,7 +327,7 @@ bool decodeTiffInBands(const uint8_t* data, size_t size, PageImage& out, std::st
     return false;
 }
 
-std::unique_ptr<RowSource> openTiffPageRows(const uint8_t* data, size_t size, int32_t directory, PageImage& store,
+std::unique_ptr<RowSource> openTiffPageRows(const uint8_t* data, size_t size, int32_t directory, PageImage&,
                                             std::string& error, int64_t maxPixels)
 {
     if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M'))) {
@@ -368,7 +336,7 @@ std::unique_ptr<RowSource> openTiffPageRows(const uint8_t* data, size_t size, in
     }
     try {
         auto rows = std::make_unique<TiffRows>();
-        if (rows->open(data, size, store, error, maxPixels, streamedBandBytes, true, directory))
+        if (rows->open(data, size, error, maxPixels, streamedBandBytes, true, directory))
             return rows;
     } catch (const std::exception&) {
         error = "out of memory";

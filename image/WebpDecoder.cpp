@@ -1,12 +1,16 @@
 // WebP pictures through libwebp: lossy and lossless, still or animated (the
-// first frame, drawn on the canvas); alpha is dropped.
+// first frame, drawn on the canvas); alpha is dropped. The orientation of
+// the file's EXIF chunk is applied to the picture.
 
 #include "image/Decoders.h"
+#include "image/ExifOrientation.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace pagrin {
 namespace {
@@ -121,6 +125,28 @@ bool decodeFirstFrame(const uint8_t* data, size_t size, PageImage& out, std::str
     return true;
 }
 
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The orientation of the first EXIF chunk among the file's chunks, walked
+// within the RIFF size and the data.
+Orientation storedOrientation(const uint8_t* data, size_t size)
+{
+    const size_t end = std::min<uint64_t>(size, uint64_t(le32(data + 4)) + 8);
+    for (size_t at = 12; at <= end && end - at >= 8;) {
+        const size_t length = le32(data + at + 4);
+        const size_t payload = at + 8;
+        if (length > end - payload)
+            break;
+        if (std::memcmp(data + at, "EXIF", 4) == 0)
+            return exifOrientation(data + payload, length);
+        at = payload + length + (length & 1);
+    }
+    return Orientation::Upright;
+}
+
 class WebpDecoder final : public PictureDecoder {
 public:
     ImageFormat format() const override { return ImageFormat::Webp; }
@@ -152,9 +178,18 @@ public:
         }
         const bool ok = config.input.has_animation ? decodeFirstFrame(data, size, out, error)
                                                    : decodeStill(data, size, config, out, error);
-        if (!ok)
+        if (!ok) {
             out.clear();
-        return ok;
+            return false;
+        }
+        const Orientation orientation = storedOrientation(data, size);
+        if (orientation == Orientation::Upright)
+            return true;
+        const PageImage stored = std::move(out);
+        if (orientPicture(stored, orientation, out))
+            return true;
+        error = "out of memory";
+        return false;
     }
 };
 

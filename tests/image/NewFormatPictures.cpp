@@ -343,7 +343,10 @@ Bytes encodeHeif(const RgbPicture& p, const Encoding& e)
             }
         }
     }
-    check(heif_context_encode_image(ctx.get(), image.get(), encoder.get(), nullptr, nullptr), "encoding failed");
+    std::unique_ptr<heif_encoding_options, void (*)(heif_encoding_options*)> options(heif_encoding_options_alloc(),
+                                                                                     heif_encoding_options_free);
+    options->image_orientation = heif_orientation(e.orientation);
+    check(heif_context_encode_image(ctx.get(), image.get(), encoder.get(), options.get(), nullptr), "encoding failed");
     Bytes out;
     heif_writer writer{1, writeToVector};
     check(heif_context_write(ctx.get(), &writer, &out), "writing failed");

@@ -24,6 +24,7 @@ struct Encoding {
     int bitDepth = 8;    // stored depth: 8, or 10/12 for AVIF and HEIF (from 16-bit input)
     bool alpha = false;  // add a varying alpha channel
     bool grey = false;   // store as grey (JPEG XL)
+    int orientation = 1;  // recorded as irot/imir by libheif (HEIF), 1..8 as in EXIF
 };
 
 // The encoded file; throws std::runtime_error when the library refuses.

@@ -71,9 +71,13 @@ ImageFormat formatOfName(const std::string& name)
 std::vector<Picture> pictures()
 {
     std::vector<Picture> all;
-    for (const auto& entry : std::filesystem::directory_iterator(PAGRIN_IMAGE_FIXTURES)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("huge", 0) == 0 || name.rfind("wide", 0) == 0)
+    // The pictures stored turned (in orientation/) too: they are turned
+    // upright on both ways.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PAGRIN_IMAGE_FIXTURES)) {
+        const std::string name = entry.path().lexically_relative(PAGRIN_IMAGE_FIXTURES).string();
+        const std::string file = entry.path().filename().string();
+        if (!entry.is_regular_file() || file.rfind("huge", 0) == 0 || file.rfind("wide", 0) == 0
+            || entry.path().extension() == ".sh")
             continue;
         all.push_back({name, formatOfName(name), readBytes(entry.path().string())});
     }
