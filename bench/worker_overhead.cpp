@@ -78,16 +78,24 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("worker program: %s\n", findWorkerProgram().c_str());
+    std::printf("worker programs: %s, %s\n", findWorkerProgram(pictureWorkerProgramName).c_str(),
+                findWorkerProgram().c_str());
     // Starting: the first request of a fresh pool waits for the spawn, the
-    // warm-up and the confinement.
+    // warm-up and the confinement; a pool starts the picture worker first.
     WorkerRequest nothing;
     nothing.kind = static_cast<RequestKind>(999);  // no handler: the worker answers at once
     const double startMs = medianMs(std::max(3, rounds / 4), [&] {
         WorkerPool pool;
         pool.request(nothing);
     });
-    std::printf("a worker's start (spawn, warm-up, confinement, first answer): %.1f ms\n", startMs);
+    std::printf("the picture worker's start (spawn, warm-up, confinement, first answer): %.1f ms\n", startMs);
+    WorkerPoolOptions full;
+    full.program = findWorkerProgram();
+    const double fullStartMs = medianMs(std::max(3, rounds / 4), [&] {
+        WorkerPool pool(full);
+        pool.request(nothing);
+    });
+    std::printf("the full worker's start: %.1f ms\n", fullStartMs);
 
     WorkerPool pool;
     pool.request(nothing);
