@@ -51,6 +51,7 @@ enum class Command {
     MoveUp,
     MoveDown,
     OpenExportFolder,
+    SendToPlayer,
 };
 
 class MainWindow : public QMainWindow {
@@ -125,6 +126,7 @@ private:
     void onAbout();
     void onWarning(const QString& text);
     void onOpenExportFolder();
+    void onSendToPlayer();
     void onUndoTextChanged();
 
     void buildPreview();
@@ -141,6 +143,7 @@ private:
     QString readyText_;
     QToolButton* openFolderButton_ = nullptr;
     QString exportFolder_;
+    QString lastBook_;  // the index movie of the last export, for Send to Player
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* toolsMenu_ = nullptr;

@@ -183,6 +183,17 @@ ExportResult BookReplacement::open()
     if (::stat(parts.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
         return ExportResult::failed(ExportFailure::PartsFolder, parts + "/",
                                     std::make_error_code(std::errc::file_exists));
+    // A folder of the user's by a part movie's name would have to go for
+    // the new part: that part cannot be written.
+    for (const std::string& name : namesIn(parts)) {
+        struct stat entry {};
+        if (isPartMovieName(name) && statNoFollow(parts + "/" + name, entry) && !S_ISREG(entry.st_mode)) {
+            ExportResult failed = ExportResult::failed(ExportFailure::PartMovie, parts + "/" + name,
+                                                       std::make_error_code(std::errc::is_a_directory));
+            failed.partNumber = std::atoi(name.c_str());
+            return failed;
+        }
+    }
     if (statNoFollow(targetIndexPath(), status) && S_ISDIR(status.st_mode))
         return ExportResult::failed(ExportFailure::IndexMovie, targetIndexPath(),
                                     std::make_error_code(std::errc::is_a_directory));
