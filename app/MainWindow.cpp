@@ -343,6 +343,7 @@ void MainWindow::onExport()
     ExportSummary summary;
     if (ExportProgressDialog::runExport(clipList_->clips(), options_, path, this, &summary))
         showExportReport(summary);
+    updateCommands();
 }
 
 void MainWindow::showExportReport(const ExportSummary& summary)

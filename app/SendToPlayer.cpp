@@ -18,8 +18,7 @@ namespace {
 
 bool isFull(const std::error_code& error)
 {
-    return error == std::errc::no_space_on_device || error == std::errc::file_too_large
-           || error.value() == EDQUOT;
+    return error == std::errc::no_space_on_device || error == std::errc::file_too_large || error.value() == EDQUOT;
 }
 
 bool takesNoWrites(const std::error_code& error)
@@ -45,8 +44,8 @@ Warning SendToPlayer::failure(const ExportResult& result)
 
 ExportResult SendToPlayer::run(const QString& indexPath, const QString& playerFolder, QWidget* owner)
 {
-    QProgressDialog dialog(tr("Sending %1 to the player...").arg(QFileInfo(indexPath).completeBaseName()),
-                           tr("Cancel"), 0, 1, owner);
+    QProgressDialog dialog(tr("Sending %1 to the player...").arg(QFileInfo(indexPath).completeBaseName()), tr("Cancel"),
+                           0, 1, owner);
     dialog.setWindowTitle(tr("Send to Player"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAutoClose(false);

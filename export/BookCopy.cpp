@@ -102,10 +102,9 @@ ExportResult copyBook(const std::string& indexPath, const std::string& toFolder,
         const std::string name = std::to_string(n) + ".swf";
         const std::string to = book.stagedPartsFolder() + name;
         if (const FileCopyError failed = copyFile(sourceParts + name, to); failed.error) {
-            ExportResult result = failed.reading
-                                      ? ExportResult::failed(ExportFailure::None, sourceParts + name, failed.error)
-                                      : ExportResult::failed(ExportFailure::PartMovie, book.finalPathOf(to),
-                                                             failed.error);
+            ExportResult result =
+                failed.reading ? ExportResult::failed(ExportFailure::None, sourceParts + name, failed.error)
+                               : ExportResult::failed(ExportFailure::PartMovie, book.finalPathOf(to), failed.error);
             result.partNumber = n;
             return result;
         }
