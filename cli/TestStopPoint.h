@@ -2,9 +2,10 @@
 // A seam for the tests of killed and interrupted exports, and nothing else:
 // with PAGRIN_TEST_STOP_AT set to "part:N" (right after part movie N was
 // written) or "clip:N" (right after the clip at index N was converted),
-// pagrin-cli stops itself with SIGSTOP at that point, so that a test can
-// kill or interrupt it exactly there and then let it go on. Unset, it hands
-// every call on and does nothing else.
+// pagrin-cli stops itself with SIGSTOP at that point (on its main thread,
+// which runs the export), so that a test can kill or interrupt it exactly
+// there and then let it go on. Unset, it hands every call on and does
+// nothing else.
 
 #include "export/ExportJob.h"
 

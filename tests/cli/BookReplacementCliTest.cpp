@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,7 +111,10 @@ StoppedRun runStopping(const std::vector<std::string>& args, const std::string& 
         if (signal == Signal::Kill) {
             kill(pid, SIGKILL);
         } else {
-            kill(pid, SIGINT);
+            // To the thread that stopped itself (the main thread, whose id
+            // is the process's): it runs the handler as it wakes, before it
+            // goes on with the export.
+            syscall(SYS_tgkill, pid, pid, SIGINT);
             kill(pid, SIGCONT);
         }
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
