@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,8 @@ BookReplacement::~BookReplacement()
 {
     if (!staging_.empty() && !committed_)
         removeStaging(staging_);
+    if (stagingLock_ >= 0)
+        ::close(stagingLock_);
 }
 
 bool BookReplacement::isPartMovieName(const std::string& name)
@@ -170,8 +173,16 @@ void BookReplacement::removeLeftovers() const
         if (name.size() != prefix.size() + stagingSuffixLength || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         struct stat status {};
-        if (statNoFollow(folder_ + name, status) && S_ISDIR(status.st_mode))
+        if (!statNoFollow(folder_ + name, status) || !S_ISDIR(status.st_mode))
+            continue;
+        // A staging folder whose export still runs (another process writing
+        // the same book) is locked by it; a killed one's lock went with it.
+        const int fd = ::open((folder_ + name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             removeStaging(folder_ + name + "/");
+        ::close(fd);
     }
 }
 
@@ -202,6 +213,9 @@ ExportResult BookReplacement::open()
     if (::mkdtemp(pattern.data()) == nullptr)
         return ExportResult::failed(ExportFailure::PartsFolder, parts + "/", lastSystemError());
     staging_ = pattern + "/";
+    stagingLock_ = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (stagingLock_ >= 0)
+        ::flock(stagingLock_, LOCK_EX | LOCK_NB);
     return ExportResult::done();
 }
 

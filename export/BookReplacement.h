@@ -8,7 +8,8 @@
 // renamed into place), synced, and only then put in place by two renames:
 // the parts folder first, the index movie last. A staging folder that is
 // dropped (cancel, failure) is removed with all in it; one that a killed
-// process left behind is removed by the next replacement of that book.
+// process left behind is removed by the next replacement of that book (one
+// still in use, locked by its process, is left alone).
 //
 //   BookReplacement book(folder, "vol1");
 //   if (ExportResult opened = book.open(); !opened.ok()) return opened;
@@ -73,6 +74,7 @@ private:
     std::string earlierParts_;  // where the earlier parts folder went; empty: none
     bool exchanged_ = false;    // the earlier parts folder was swapped, not moved
     bool committed_ = false;
+    int stagingLock_ = -1;        // held while this replacement's staging folder is in use
     std::vector<std::string> keptFiles_;
 };
 

@@ -78,6 +78,20 @@ TEST_F(BookReplacementTest, LeftoversOfThisBookAreRemovedKeepingWhatIsNotPagrins
     EXPECT_EQ(snapshot(dir.path()), expected);
 }
 
+TEST_F(BookReplacementTest, TheStagingFolderOfAReplacementStillInUseIsLeftAlone)
+{
+    BookReplacement running(folder(), "book");
+    ASSERT_TRUE(running.open().ok());
+    fs::create_directories(running.stagedPartsFolder());
+    writeBytes(running.stagedPartsFolder() + "1.swf", bytes("being written"));
+    const auto before = snapshot(dir.path());
+    {
+        BookReplacement another(folder(), "book");
+        ASSERT_TRUE(another.open().ok());
+    }
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
 TEST_F(BookReplacementTest, AnIndexThatCannotBePutInPlaceGivesTheEarlierPartsBack)
 {
     put("book.swf", "earlier index");
