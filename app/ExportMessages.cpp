@@ -1,5 +1,7 @@
 #include "app/ExportMessages.h"
 
+#include <QDir>
+
 #include <QStringList>
 
 namespace pagrin {
@@ -85,6 +87,14 @@ Warning ExportMessages::skipped(const std::vector<SkippedPicture>& skipped)
 {
     return {tr("Skipped %1 pictures.").arg(skipped.size()),
             tr("The skipped pictures are not in the movies."), skippedList(skipped)};
+}
+
+Warning ExportMessages::keptFiles(const QString& partsFolder, const std::vector<std::string>& names)
+{
+    QStringList list;
+    for (const std::string& name : names)
+        list.append(QString::fromStdString(name));
+    return {tr("The parts folder held files that are not part movies; they were kept."), QDir::toNativeSeparators(partsFolder), list.join(QLatin1Char('\n'))};
 }
 
 } // namespace pagrin

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace pagrin {
@@ -31,6 +32,10 @@ public:
     // The message after an export that skipped pictures: how many, and each
     // with its reason in the details.
     static Warning skipped(const std::vector<SkippedPicture>& skipped);
+
+    // The message after an export that found files of other kinds in the
+    // parts folder `partsFolder` and kept them there.
+    static Warning keptFiles(const QString& partsFolder, const std::vector<std::string>& names);
 
     static QString skipReason(const SkipReason& reason);
     // "PATH: REASON".

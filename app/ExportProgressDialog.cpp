@@ -66,6 +66,8 @@ bool ExportProgressDialog::runExport(const ClipList& clips, const ExportOptions&
                         result.pageCount, result.partCount, dialog.verdicts()};
         if (!dialog.skippedPictures().empty())
             showWarning(owner, ExportMessages::skipped(dialog.skippedPictures()));
+        if (!result.keptFiles.empty())
+            showWarning(owner, ExportMessages::keptFiles(QString::fromStdString(partsFolderPath(job)), result.keptFiles));
         return true;
     case ExportStatus::Cancelled:
         return false;

@@ -9,7 +9,9 @@
 #include "app/FileDialogs.h"
 #include "app/MessageBox.h"
 #include "app/OptionsDialog.h"
+#include "app/PlayerVolumes.h"
 #include "app/PreviewPane.h"
+#include "app/SendToPlayer.h"
 #include "app/WindowWorkers.h"
 
 #include <QAction>
@@ -152,6 +154,9 @@ void MainWindow::buildMenu()
     connect(addCommand(fileMenu_, Command::Export, tr("&Export Flash Movie..."),
                        tr("Creates the Flash movie files.")),
             &QAction::triggered, this, &MainWindow::onExport);
+    connect(addCommand(fileMenu_, Command::SendToPlayer, tr("Send to &Player"),
+                       tr("Copies the book exported last to the connected player.")),
+            &QAction::triggered, this, &MainWindow::onSendToPlayer);
     fileMenu_->addSeparator();
     connect(addCommand(fileMenu_, Command::Exit, tr("E&xit"), tr("Quits the application.")),
             &QAction::triggered, this, &QWidget::close);
@@ -301,6 +306,8 @@ void MainWindow::updateCommands()
 {
     const bool any = clipList_->clips().count() > 0;
     action(Command::Export)->setEnabled(any);
+    action(Command::SendToPlayer)->setEnabled(!lastBook_.isEmpty() && QFileInfo::exists(lastBook_)
+                                              && !playerBookFolders().isEmpty());
     action(Command::AutoSort)->setChecked(state_.autoSort);
     action(Command::Undo)->setEnabled(clipList_->undoStack()->canUndo());
     action(Command::Redo)->setEnabled(clipList_->undoStack()->canRedo());
@@ -345,11 +352,13 @@ void MainWindow::onExport()
     updateCommands();
     if (done)
         showExportReport(summary);
+    updateCommands();
 }
 
 void MainWindow::showExportReport(const ExportSummary& summary)
 {
     exportFolder_ = summary.folder;
+    lastBook_ = summary.indexPath;
     const QString report = tr("Saved %1 (pages: %2, part movies: %3)")
                                .arg(QDir::toNativeSeparators(summary.indexPath), QString::number(summary.pages),
                                     QString::number(summary.parts));
@@ -372,6 +381,15 @@ void MainWindow::onOpenExportFolder()
         return;
     if (!openFolder_(QUrl::fromLocalFile(exportFolder_)))
         showWarning(this, tr("The folder %1 could not be opened.").arg(QDir::toNativeSeparators(exportFolder_)));
+}
+
+void MainWindow::onSendToPlayer()
+{
+    const QStringList players = playerBookFolders();
+    if (lastBook_.isEmpty() || players.isEmpty())
+        return;
+    if (SendToPlayer::run(lastBook_, players.first(), this).ok())
+        idleText_->setText(tr("Sent %1 to the player").arg(QFileInfo(lastBook_).completeBaseName()));
 }
 
 void MainWindow::onSortByName()

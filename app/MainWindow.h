@@ -56,6 +56,7 @@ enum class Command {
     CutDoublePages,
     KeepWhole,
     CutAsBook,
+    SendToPlayer,
 };
 
 class MainWindow : public QMainWindow {
@@ -138,6 +139,7 @@ private:
     void onAbout();
     void onWarning(const QString& text);
     void onOpenExportFolder();
+    void onSendToPlayer();
     void onUndoTextChanged();
 
     void buildPreview();
@@ -154,6 +156,7 @@ private:
     QString readyText_;
     QToolButton* openFolderButton_ = nullptr;
     QString exportFolder_;
+    QString lastBook_;  // the index movie of the last export, for Send to Player
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* toolsMenu_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "cli/TestStopPoint.h"
 #include "core/ClipList.h"
 #include "export/ClipPipeline.h"
 #include "export/ExportJob.h"
@@ -31,9 +32,10 @@ constexpr int exitUsage = 2;
 constexpr int exitCancelled = 130;
 
 // The first Ctrl+C asks the export to stop, as the dialog's Cancel does: it
-// stops after the clip in hand. The second ends the program at once; the
-// files it leaves are whole all the same, since a movie gets its name only
-// once all of it is on disk. Only lock-free atomics and _exit here, which
+// stops after the clip in hand and removes what it wrote, leaving the
+// earlier book as it was. The second ends the program at once; the earlier
+// book is then whole all the same, and what was written waits in a hidden
+// folder beside it that the next export of that book removes. Only lock-free atomics and _exit here, which
 // are safe in a signal handler.
 std::atomic<std::atomic<bool>*> cancelFlag{nullptr};
 std::atomic<int> interrupts{0};
@@ -191,7 +193,8 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     const bool terminal = isatty(STDERR_FILENO) != 0;
     ConsoleReport report(job, stderr, terminal, cli.quiet);
     report.countEarlierSkips(skippedWhileAdding);
-    job.listener = &report;
+    TestStopPoint stopPoint(report);
+    job.listener = &stopPoint;
 
     cancelFlag.store(&job.cancelRequested);
     if (!cli.quiet)
@@ -210,6 +213,13 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
         return exitCancelled;
     if (result.status == ExportStatus::Failed)
         return exitFailed;
+    if (!result.keptFiles.empty()) {
+        std::string names;
+        for (const std::string& name : result.keptFiles)
+            names += (names.empty() ? "" : ", ") + printableText(name);
+        std::fprintf(stderr, "pagrin-cli: warning: the parts folder %s held files that are not part movies; they were kept: %s\n",
+                     printableText(partsFolderPath(job)).c_str(), names.c_str());
+    }
     if (!cli.quiet)
         std::fprintf(stderr, "index movie: %s\nparts folder: %s\n", shortPath(indexMoviePath(job)).c_str(),
                      shortPath(partsFolderPath(job)).c_str());

@@ -74,9 +74,13 @@ std::string partsFolderPath(const ExportJob& job);
 bool splitTargetPath(const std::string& path, std::string& folder, std::string& baseName);
 
 // The whole export: the part movies (buildPartMovies), then the index movie
-// (buildIndexMovie). Runs on the caller's thread (with the page preparing
-// threads of its own) and returns when it has ended; the job is not touched
-// after that. A cancel that comes after the last clip does not stop it.
+// (buildIndexMovie), both written into a hidden folder beside the target and
+// put in place together once all is on disk (BookReplacement): a cancelled
+// or failed export leaves the earlier book of that name as it was, or no
+// book at all. Runs on the caller's thread (with the page preparing threads
+// of its own) and returns when it has ended; the job is not touched after
+// that. A cancel that comes after the last clip does not stop it. The
+// listener is told the paths the parts will have once in place.
 ExportResult exportMovies(ExportJob& job);
 
 } // namespace pagrin

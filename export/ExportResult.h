@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace pagrin {
 
@@ -38,6 +39,10 @@ struct ExportResult {
     int32_t pageCount = 0;
     int32_t partCount = 0;
     int32_t skippedCount = 0;
+
+    // Files of other kinds than part movies that the earlier parts folder
+    // held: they were moved into the new parts folder (their names).
+    std::vector<std::string> keptFiles;
 
     bool ok() const { return status == ExportStatus::Done; }
 

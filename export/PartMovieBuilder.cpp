@@ -104,7 +104,11 @@ ExportResult templateFailure(TemplateFault fault)
 
 ExportResult buildPartMovies(ExportJob& job)
 {
-    const std::string folder = partsFolderPath(job);
+    return buildPartMovies(job, partsFolderPath(job));
+}
+
+ExportResult buildPartMovies(ExportJob& job, const std::string& folder)
+{
     if (std::error_code error = makeFolder(folder))
         return ExportResult::failed(ExportFailure::PartsFolder, folder, error);
 

@@ -52,5 +52,7 @@ private:
 // Writes every part movie of `job` into its parts folder, one PartMovie after
 // the other: done, cancelled, or what failed, with the totals.
 ExportResult buildPartMovies(ExportJob& job);
+// The same into the folder `folder` (ending with '/'), which it makes.
+ExportResult buildPartMovies(ExportJob& job, const std::string& folder);
 
 } // namespace pagrin

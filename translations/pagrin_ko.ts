@@ -132,6 +132,10 @@
         <source>The skipped pictures are not in the movies.</source>
         <translation>건너뛴 그림은 무비에 들어가지 않았습니다.</translation>
     </message>
+    <message>
+        <source>The parts folder held files that are not part movies; they were kept.</source>
+        <translation>파트 폴더에 파트 무비가 아닌 파일이 있어 지우지 않고 남겨 두었습니다.</translation>
+    </message>
 </context>
 <context>
     <name>ExportProgressDialog</name>
@@ -189,6 +193,37 @@
     <message>
         <source>Sort &amp;numbers by their value (page2 before page10)</source>
         <translation>숫자를 크기 순으로 정렬 (page2가 page10보다 먼저)(&amp;N)</translation>
+    </message>
+</context>
+<context>
+    <name>SendToPlayer</name>
+    <message>
+        <source>Sending the book to the player failed.</source>
+        <translation>책을 플레이어로 보내지 못했습니다.</translation>
+    </message>
+    <message>
+        <source>The book exported last cannot be read.</source>
+        <translation>마지막으로 내보낸 책을 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The player is full: there is no room for the book.</source>
+        <translation>플레이어에 남은 공간이 없어 책을 넣을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The player is read-only: the book cannot be written to it.</source>
+        <translation>플레이어가 읽기 전용이라 책을 쓸 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Sending %1 to the player...</source>
+        <translation>%1을(를) 플레이어로 보내는 중...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Send to Player</source>
+        <translation>플레이어로 보내기</translation>
     </message>
 </context>
 <context>
@@ -534,6 +569,18 @@
     <message>
         <source>Removes the pictures that the book leaves out from the list.</source>
         <translation>책에서 빠지는 그림을 목록에서 제거합니다.</translation>
+    </message>
+    <message>
+        <source>Send to &amp;Player</source>
+        <translation>플레이어로 보내기(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Copies the book exported last to the connected player.</source>
+        <translation>마지막으로 내보낸 책을 연결된 플레이어에 복사합니다.</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the player</source>
+        <translation>%1을(를) 플레이어로 보냈습니다</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pagrin::test {
@@ -243,18 +244,16 @@ TEST_F(CliTest, InterruptCancelsAtTheNextClipAndExitsWith130)
     ASSERT_TRUE(sent);
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_NE(r.err.find("cancelled:"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir.file("book.swf")));
-    // Every part written before the cancel is a whole movie.
-    int parts = 0;
-    for (int n = 1; fs::exists(dir.file("book_files/" + std::to_string(n) + ".swf")); ++n, ++parts)
-        readMovie(dir.file("book_files/" + std::to_string(n) + ".swf"));
-    EXPECT_GE(parts, 2);
-    EXPECT_LT(parts, 400);
+    // What was written goes with the cancel: only the picture is left.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"page.bmp"});
 }
 
 // A second interrupt ends the program at once, without the summary of a
-// cancel; what it leaves in the parts folder is whole movies, and no
-// temporary file.
+// cancel; what it wrote waits in the hidden staging folder beside the book
+// (whole movies only), and the next export of the book removes it.
 TEST_F(CliTest, SecondInterruptEndsAtOnceWith130LeavingOnlyWholeFiles)
 {
     // Pictures slow enough that the second interrupt comes while the one in
@@ -280,11 +279,25 @@ TEST_F(CliTest, SecondInterruptEndsAtOnceWith130LeavingOnlyWholeFiles)
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_EQ(r.err.find("cancelled:"), std::string::npos) << "ended at once, with no summary\n" << r.err;
     EXPECT_FALSE(fs::exists(dir.file("book.swf")));
-    for (const auto& entry : fs::directory_iterator(dir.file("book_files"))) {
+    EXPECT_FALSE(fs::exists(dir.file("book_files")));
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_NE(name.front(), '.') << "a temporary file is left: " << name;
-        readMovie(entry.path().string());
+        if (name == "page.bmp")
+            continue;
+        EXPECT_EQ(name.rfind(".book.pagrin-tmp-", 0), 0u) << name;
+        for (const auto& part : fs::recursive_directory_iterator(entry.path())) {
+            if (part.is_regular_file())
+                readMovie(part.path().string());
+        }
     }
+
+    const Result again = runCli({"-o", dir.file("book.swf"), page});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"book.swf", "book_files", "page.bmp"}));
 }
 
 } // namespace

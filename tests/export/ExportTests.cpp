@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -38,6 +39,16 @@ constexpr size_t partTemplateTags = 8;
 uint16_t u16At(const std::vector<uint8_t>& body, size_t offset)
 {
     return static_cast<uint16_t>(body[offset] | body[offset + 1] << 8);
+}
+
+// The names in a folder; none for a folder that is not there.
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 Rgb solid(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b}; }
@@ -222,7 +233,7 @@ TEST_F(ExportTest, PartSizeOfOneGivesOnePartPerClipAndCutPicturesStayWhole)
     EXPECT_FALSE(fs::exists(partPath(4)));
 }
 
-TEST_F(ExportTest, NoReadablePictureWritesPartOneWithTheTemplateOnlyAndFails)
+TEST_F(ExportTest, NoReadablePictureFailsAndLeavesNothing)
 {
     writeGarbage(dir.file("bad1.jpg"));
     writeGarbage(dir.file("bad2.png"), 0);
@@ -234,13 +245,11 @@ TEST_F(ExportTest, NoReadablePictureWritesPartOneWithTheTemplateOnlyAndFails)
 
     EXPECT_EQ(run.result.status, ExportStatus::Failed);
     EXPECT_EQ(run.result.failure, ExportFailure::NoPages);
+    EXPECT_EQ(run.result.path, target());
     EXPECT_TRUE(run.listener.progress.empty());
     EXPECT_EQ(run.listener.skipped.size(), 2u);
     EXPECT_EQ(run.result.partCount, 0);
-    SwfFile part = readMovie(partPath(1));
-    EXPECT_EQ(part.tags.size(), partTemplateTags + 1);
-    EXPECT_EQ(part.frameCount, 1);
-    EXPECT_FALSE(fs::exists(target()));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"bad1.jpg", "bad2.png"}));
 }
 
 TEST_F(ExportTest, UnreadableClipsAreSkippedAndTheRestExported)
@@ -289,7 +298,7 @@ TEST_F(ExportTest, WebpPageLandsInTheMovieLikeTheSamePictureAsBmp)
     EXPECT_EQ(pages[0], pages[1]);
 }
 
-TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)
+TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesOnlyTheNewParts)
 {
     const std::vector<std::string> paths = {picture("a.bmp", 300, 400), picture("b.bmp", 300, 400),
                                             picture("c.bmp", 300, 400)};
@@ -301,8 +310,8 @@ TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)
         ExportRun run;
         runExport(run, clips, target(), options);
         ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
+        ASSERT_TRUE(fs::exists(partPath(3)));
     }
-    const auto oldThird = readBytes(partPath(3));
     ClipList clips;
     addClips(clips, paths);
     ExportRun run;
@@ -310,8 +319,35 @@ TEST_F(ExportTest, ExportingAgainWithFewerPartsLeavesTheHigherOldParts)
     ASSERT_TRUE(run.result.ok()) << ::testing::PrintToString(run.result);
     EXPECT_EQ(run.result.partCount, 1);
     EXPECT_EQ(pageStreams(readMovie(partPath(1))).size(), 3u);
-    EXPECT_TRUE(fs::exists(partPath(2)));
-    EXPECT_EQ(readBytes(partPath(3)), oldThird);
+    EXPECT_EQ(namesIn(dir.file("book_files")), std::set<std::string>{"1.swf"});
+    EXPECT_TRUE(run.result.keptFiles.empty());
+}
+
+// Files of the user's in the parts folder move on into the new one, and the
+// export names them; only part movies are replaced.
+TEST_F(ExportTest, OtherFilesInThePartsFolderAreKeptAndNamed)
+{
+    ClipList clips;
+    addClips(clips, {picture("a.bmp", 300, 400), picture("b.bmp", 300, 400)});
+    ExportOptions options;
+    options.maxPartSize = 1;
+    ExportRun first;
+    runExport(first, clips, target(), options);
+    ASSERT_TRUE(first.result.ok()) << ::testing::PrintToString(first.result);
+    writeBytes(dir.file("book_files/notes.txt"), {'n', 'o'});
+    fs::create_directories(dir.file("book_files/scans"));
+    writeBytes(dir.file("book_files/scans/1.swf"), {'s'});
+
+    ExportRun again;
+    runExport(again, clips, target());
+    ASSERT_TRUE(again.result.ok()) << ::testing::PrintToString(again.result);
+    EXPECT_EQ(namesIn(dir.file("book_files")), (std::set<std::string>{"1.swf", "notes.txt", "scans"}));
+    EXPECT_EQ(readBytes(dir.file("book_files/notes.txt")), (std::vector<uint8_t>{'n', 'o'}));
+    EXPECT_EQ(readBytes(dir.file("book_files/scans/1.swf")), std::vector<uint8_t>{'s'});
+    std::vector<std::string> kept = again.result.keptFiles;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"notes.txt", "scans"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.bmp", "b.bmp", "book.swf", "book_files"}));
 }
 
 TEST_F(ExportTest, CancelTakesEffectAfterTheClipInHand)
@@ -335,10 +371,11 @@ TEST_F(ExportTest, CancelTakesEffectAfterTheClipInHand)
     EXPECT_EQ(run.result.status, ExportStatus::Cancelled);
     EXPECT_EQ(run.listener.progress.size(), 2u);
     EXPECT_EQ(run.listener.progress.back().currentClip, 1);
-    for (int n = 1; n <= 3; ++n)
-        EXPECT_EQ(pageStreams(readMovie(partPath(n))).size(), 1u);
-    EXPECT_FALSE(fs::exists(partPath(4)));
-    EXPECT_FALSE(fs::exists(target()));
+    // What was written goes with the cancel: there was no book, there is none.
+    std::set<std::string> pictures;
+    for (int i = 0; i < 5; ++i)
+        pictures.insert("p" + std::to_string(i) + ".bmp");
+    EXPECT_EQ(namesIn(dir.path()), pictures);
 }
 
 // The ways an export can fail, each through the whole engine: what failed,
@@ -352,7 +389,6 @@ struct FailureCase {
     const char* path;  // relative to the test's folder; "" for none
     int32_t partNumber;
     std::errc error;   // std::errc() for none
-    int wholeParts;    // part movies 1..n that must be there, whole
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out)
@@ -422,39 +458,39 @@ const FailureCase failureCases[] = {
          writeGarbage(t.dir.file("book_files"));
          return threeClips(t, clips);
      },
-     ExportFailure::PartsFolder, "book_files/", 0, std::errc::file_exists, 0},
+     ExportFailure::PartsFolder, "book_files/", 0, std::errc::file_exists},
     {"PartsFolderUnderAFile",  // a folder that cannot exist
      [](ExportTest& t, ClipList& clips) {
          threeClips(t, clips);
          writeGarbage(t.dir.file("plain"));
          return t.dir.file("plain/book.swf");
      },
-     ExportFailure::PartsFolder, "plain/book_files/", 0, std::errc::not_a_directory, 0},
+     ExportFailure::PartsFolder, "plain/book_files/", 0, std::errc::not_a_directory},
     {"PartFileNameTakenByAFolder",
      [](ExportTest& t, ClipList& clips) {
          fs::create_directories(t.partPath(2));
          return threeClips(t, clips);
      },
-     ExportFailure::PartMovie, "book_files/2.swf", 2, std::errc::is_a_directory, 1},
+     ExportFailure::PartMovie, "book_files/2.swf", 2, std::errc::is_a_directory},
     {"IndexFileNameTakenByAFolder",
      [](ExportTest& t, ClipList& clips) {
          fs::create_directories(t.target());
          return threeClips(t, clips);
      },
-     ExportFailure::IndexMovie, "book.swf", 0, std::errc::is_a_directory, 3},
+     ExportFailure::IndexMovie, "book.swf", 0, std::errc::is_a_directory},
     {"NoReadablePicture",
      [](ExportTest& t, ClipList& clips) {
          writeGarbage(t.dir.file("bad.jpg"));
          addClips(clips, {t.dir.file("bad.jpg")});
          return t.target();
      },
-     ExportFailure::NoPages, "book.swf", 0, std::errc(), 1},
+     ExportFailure::NoPages, "book.swf", 0, std::errc()},
     {"PartTemplateMissing",
      [](ExportTest& t, ClipList& clips) { return threeClips(t, clips); },
-     ExportFailure::TemplateMissing, "", 0, std::errc(), 0},
+     ExportFailure::TemplateMissing, "", 0, std::errc()},
     {"IndexTemplateBroken",
      [](ExportTest& t, ClipList& clips) { return threeClips(t, clips); },
-     ExportFailure::TemplateBroken, "", 0, std::errc(), 3},
+     ExportFailure::TemplateBroken, "", 0, std::errc()},
 };
 
 class ExportFailureTest : public ExportTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -471,6 +507,8 @@ TEST_P(ExportFailureTest, SaysWhatFailedWhereAndWhyAndLeavesOnlyWholeFiles)
         replaced.emplace(TemplateId::Part, std::vector<uint8_t>{});
     if (c.failure == ExportFailure::TemplateBroken)  // cut inside its first record
         replaced.emplace(TemplateId::Index, std::vector<uint8_t>{3, 0, 0, 0, 0x3f, 0x03, 0x10});
+    const std::set<std::string> before = namesIn(dir.path());
+    const std::set<std::string> partsBefore = namesIn(dir.file("book_files"));
     ExportRun run;
     runExport(run, clips, targetPath, options);
 
@@ -490,11 +528,10 @@ TEST_P(ExportFailureTest, SaysWhatFailedWhereAndWhyAndLeavesOnlyWholeFiles)
         EXPECT_EQ(run.result.templateId, TemplateId::Index);
     }
 
-    for (int n = 1; n <= c.wholeParts; ++n)
-        readMovie(partPath(n));
-    if (c.failure != ExportFailure::IndexMovie) {
-        EXPECT_FALSE(fs::exists(targetPath)) << "no index movie after a failure";
-    }
+    // Nothing was added, nothing taken away: no parts folder, no index movie,
+    // no hidden folder beside them.
+    EXPECT_EQ(namesIn(dir.path()), before);
+    EXPECT_EQ(namesIn(dir.file("book_files")), partsBefore);
     EXPECT_EQ(temporaryFilesUnder(dir.path()), std::vector<std::string>());
 }
 

@@ -197,6 +197,9 @@ TEST_F(ExportThroughDialogTest, ACancelInTheMiddleStopsWithoutAMessageOrAnIndex)
     EXPECT_FALSE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("stop.swf")), nullptr));
     EXPECT_TRUE(warnings.texts().isEmpty());
     EXPECT_FALSE(QFile::exists(target(QStringLiteral("stop.swf"))));
+    EXPECT_FALSE(QFile::exists(target(QStringLiteral("stop_files"))));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4)
+        << "the pictures alone";
 }
 
 TEST_F(ExportThroughDialogTest, NoReadablePictureEndsInTheFailureMessage)
@@ -249,6 +252,23 @@ TEST_F(ExportThroughDialogTest, SkippedPicturesAreListedAfterTheExport)
                                                          + QStringLiteral(": 그림 파일이 아니거나 손상되었습니다. (")))
         << warnings.warnings()[0].details.toStdString();
     EXPECT_EQ(warnings.warnings()[0].details.count(QLatin1Char('\n')), 0);
+}
+
+// Files of the user's in the parts folder of an earlier book stay with the
+// new one, and the window says so with the folder and their names; the
+// earlier part movies go.
+TEST_F(ExportThroughDialogTest, OtherFilesInThePartsFolderAreKeptAndTheWindowSaysSo)
+{
+    addClip(picture(QStringLiteral("a.png"), QSize(200, 300), Qt::red));
+    makeFile(QDir(out.path()), QStringLiteral("book_files/notes.txt"), QByteArray("the reader's"));
+    makeFile(QDir(out.path()), QStringLiteral("book_files/7.swf"), QByteArray("an earlier part"));
+    EXPECT_TRUE(ExportProgressDialog::runExport(clips, options, target(QStringLiteral("book.swf")), nullptr));
+    EXPECT_EQ(QDir(target(QStringLiteral("book_files"))).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("1.swf"), QStringLiteral("notes.txt")}));
+    ASSERT_EQ(warnings.texts(),
+              QStringList{QStringLiteral("파트 폴더에 파트 무비가 아닌 파일이 있어 지우지 않고 남겨 두었습니다.")});
+    EXPECT_EQ(warnings.warnings()[0].informative, target(QStringLiteral("book_files/")));
+    EXPECT_EQ(warnings.warnings()[0].details, QStringLiteral("notes.txt"));
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, TheMenuHasItsTextsMnemonicsAndOrder)
     EXPECT_EQ(menuTexts(frame->viewMenu()), QStringList{QStringLiteral("미리 보기(&P)")});
     EXPECT_EQ(menuTexts(frame->fileMenu()),
               (QStringList{QStringLiteral("그림 파일 가져오기(&I)"), QStringLiteral("Flash 무비 내보내기(&E)"),
-                           QStringLiteral("-"), QStringLiteral("끝내기(&X)")}));
+                           QStringLiteral("플레이어로 보내기(&P)"), QStringLiteral("-"), QStringLiteral("끝내기(&X)")}));
     EXPECT_EQ(menuTexts(frame->toolsMenu()),
               (QStringList{QStringLiteral("이름 순 정렬(&N)"), QStringLiteral("자동 정렬(&A)"),
                            QStringLiteral("전체 목록 지우기(&D)"), QStringLiteral("-"),

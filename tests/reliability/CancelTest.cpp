@@ -1,8 +1,8 @@
 // Cancel at every clip boundary of a ten-clip export, and between the last
 // clip and the index movie: the worker and the preparing threads all end,
-// the parts written are whole and exactly those of an export that was not
-// cancelled, and there is no index movie unless the cancel came after the
-// last clip.
+// the parts written up to the cancel are those of an export that was not
+// cancelled, and nothing of the book is left unless the cancel came after
+// the last clip, which writes it whole.
 
 #include "ReliabilitySupport.h"
 
@@ -148,7 +148,7 @@ protected:
     std::vector<std::string> referenceParts;
 };
 
-TEST_P(CancelTest, AtEveryClipBoundaryStopsAtTheNextClipWithWholePartsAndNoIndex)
+TEST_P(CancelTest, AtEveryClipBoundaryStopsAtTheNextClipAndLeavesNothing)
 {
     const std::vector<RecordingListener::Progress> converted = reference->listener.progress;
     for (size_t p = 0; p < converted.size(); ++p) {
@@ -161,9 +161,8 @@ TEST_P(CancelTest, AtEveryClipBoundaryStopsAtTheNextClipWithWholePartsAndNoIndex
         const int threadsBefore = threadCount();
         run(r, clips, dir.file(base + ".swf"), options, GetParam().threads);
         EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore) << "a thread of the export is still running";
-        const size_t parts = checkParts(dir.file(base + "_files/"));
-
         if (p + 1 == converted.size()) {
+            const size_t parts = checkParts(dir.file(base + "_files/"));
             // After the last clip: the last part and the index are still
             // written, and the export was not cancelled.
             EXPECT_NE(r.result.status, ExportStatus::Cancelled);
@@ -172,14 +171,15 @@ TEST_P(CancelTest, AtEveryClipBoundaryStopsAtTheNextClipWithWholePartsAndNoIndex
             EXPECT_TRUE(readBytes(dir.file(base + ".swf")) == readBytes(dir.file("reference/book.swf")));
             continue;
         }
-        // The cancel takes effect after the next clip that could be read;
-        // the parts closed up to it stay, the one being filled is dropped.
+        // The cancel takes effect after the next clip that could be read,
+        // with the parts closed up to it written, and all that was written
+        // goes: there was no book of that name, and there is none.
         const int32_t next = converted[p + 1].currentClip;
         EXPECT_EQ(r.result.status, ExportStatus::Cancelled);
         EXPECT_EQ(r.listener.progress.size(), p + 1);
         EXPECT_EQ(r.listener.progress.back().currentClip, k);
-        EXPECT_EQ(parts, size_t(referencePartCountAt(next) - 1));
-        EXPECT_FALSE(fs::exists(dir.file(base + ".swf"))) << "no index movie after a cancel";
+        EXPECT_EQ(r.listener.written.size(), size_t(referencePartCountAt(next) - 1));
+        EXPECT_TRUE(fs::is_empty(dir.path() / ("cancel" + std::to_string(k)))) << "nothing after a cancel";
     }
 }
 

@@ -1,7 +1,7 @@
 // A disk that fills up: the parts folder on a small tmpfs of the test's own.
-// The export fails naming the file and the full disk, every part written
-// before is whole, nothing half written stands where an earlier export's good
-// file was, and the settings file survives a write that finds no room. A disk
+// The export fails naming the file and the full disk, and leaves the earlier
+// book of that name as it was (or nothing, for a new name); the settings
+// file survives a write that finds no room. A disk
 // that takes no writes at all (mounted read-only) says so too.
 
 #include "ReliabilitySupport.h"
@@ -121,7 +121,7 @@ protected:
     GTEST_SKIP() << "cannot mount a small tmpfs for the parts folder: " << (disk).reason()                   \
                  << " (the test needs root, or CAP_SYS_ADMIN)"
 
-TEST_F(DiskFullTest, ExportThatFillsTheDiskFailsAndKeepsTheWholePartsWrittenBefore)
+TEST_F(DiskFullTest, ExportThatFillsTheDiskFailsNamingThePartAndLeavesNothing)
 {
     SmallTmpfs disk(roomFor(8));
     MOUNT_OR_SKIP(disk);
@@ -133,12 +133,11 @@ TEST_F(DiskFullTest, ExportThatFillsTheDiskFailsAndKeepsTheWholePartsWrittenBefo
     EXPECT_NE(run.result.status, ExportStatus::Cancelled);
     EXPECT_EQ(run.result.failure, ExportFailure::PartMovie) << "the parts folder was made";
     EXPECT_EQ(run.result.error, std::errc::no_space_on_device) << run.result.error.message();
-    EXPECT_FALSE(fs::exists(target)) << "no index movie after a failed part";
-    const size_t parts = checkParts(disk.path() + "/book_files/");
-    EXPECT_GE(parts, 4u);
-    EXPECT_LT(parts, size_t(manyClips));
-    EXPECT_EQ(run.result.partNumber, int32_t(parts) + 1) << "the part that found no room";
+    const int32_t parts = run.result.partNumber - 1;  // written before the one that found no room
+    EXPECT_GE(parts, 4);
+    EXPECT_LT(parts, manyClips);
     EXPECT_EQ(run.result.path, disk.path() + "/book_files/" + std::to_string(parts + 1) + ".swf");
+    EXPECT_EQ(namesIn(disk.path()), std::set<std::string>()) << "a failed export leaves nothing";
     RecordProperty("parts_before_full", std::to_string(parts));
 }
 
@@ -165,13 +164,13 @@ TEST_F(DiskFullTest, ExportAgainThatFillsTheDiskLeavesTheEarlierGoodFilesWhole)
     EXPECT_EQ(again.result.failure, ExportFailure::PartMovie);
     EXPECT_EQ(again.result.error, std::errc::no_space_on_device);
     EXPECT_TRUE(readBytes(target) == oldIndex) << "the earlier index movie must stay as it was";
-    const size_t parts = checkParts(folder, oldParts);
-    EXPECT_GE(parts, 5u);
-    EXPECT_LT(parts, size_t(manyClips));
+    EXPECT_EQ(checkParts(folder, oldParts), 5u);
+    for (size_t n = 0; n < oldParts.size(); ++n)
+        EXPECT_TRUE(readBytes(folder + std::to_string(n + 1) + ".swf") == oldParts[n]) << "part " << n + 1;
     EXPECT_EQ(namesIn(disk.path()), (std::set<std::string>{"book.swf", "book_files"}));
 }
 
-TEST_F(DiskFullTest, IndexMovieThatFindsNoRoomFailsAndKeepsAllTheParts)
+TEST_F(DiskFullTest, IndexMovieThatFindsNoRoomFailsAndLeavesNoBook)
 {
     // Room for the five parts, and for all of the index but its last page.
     SmallTmpfs disk(roomFor(5) - 2 * page - page);
@@ -184,8 +183,7 @@ TEST_F(DiskFullTest, IndexMovieThatFindsNoRoomFailsAndKeepsAllTheParts)
     EXPECT_EQ(run.result.path, target);
     EXPECT_EQ(run.result.error, std::errc::no_space_on_device) << run.result.error.message();
     EXPECT_EQ(run.result.partCount, 5);
-    EXPECT_EQ(checkParts(disk.path() + "/book_files/"), 5u) << "all part movies stay";
-    EXPECT_EQ(namesIn(disk.path()), (std::set<std::string>{"book_files"})) << "no index movie, whole or cut";
+    EXPECT_EQ(namesIn(disk.path()), std::set<std::string>()) << "no book without its index movie";
 }
 
 TEST_F(DiskFullTest, CommandLineReportsTheFailureWhenTheDiskFills)
@@ -198,8 +196,10 @@ TEST_F(DiskFullTest, CommandLineReportsTheFailureWhenTheDiskFills)
     const ProgramResult r = runCli(args);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_FALSE(fs::exists(disk.path() + "/book.swf"));
-    const size_t parts = checkParts(disk.path() + "/book_files/");
+    EXPECT_EQ(namesIn(disk.path()), std::set<std::string>());
+    size_t parts = 0;
+    for (size_t at = r.err.find("wrote part "); at != std::string::npos; at = r.err.find("wrote part ", at + 1))
+        ++parts;
     EXPECT_GE(parts, 4u);
     EXPECT_LT(parts, size_t(manyClips));
     const std::string message = "pagrin-cli: cannot write " + disk.path() + "/book_files/" + std::to_string(parts + 1)
@@ -225,8 +225,8 @@ TEST_F(DiskFullTest, ReadOnlyDiskNamesTheFolderOrTheFileWithTheReason)
 
     ExportRun made;
     runExport(made, firstFive, disk.path() + "/made/book.swf", options);
-    EXPECT_EQ(made.result.failure, ExportFailure::PartMovie);
-    EXPECT_EQ(made.result.path, disk.path() + "/made/book_files/1.swf");
+    EXPECT_EQ(made.result.failure, ExportFailure::PartsFolder);
+    EXPECT_EQ(made.result.path, disk.path() + "/made/book_files/");
     EXPECT_EQ(made.result.error, std::errc::read_only_file_system);
 
     const ProgramResult r = runCli({"-q", "-o", disk.path() + "/book.swf", "--", firstFive.clipAt(0)->path});
