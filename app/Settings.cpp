@@ -57,8 +57,7 @@ int32_t readInt(const QSettings& settings, const QString& key, int32_t fallback)
 std::optional<double> readDecimal(const QSettings& settings, const QString& key)
 {
     const QVariant value = settings.value(key);
-    if (!value.isValid() || value.typeId() == QMetaType::QStringList
-        || value.typeId() == QMetaType::QVariantList)
+    if (!value.isValid() || value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList)
         return std::nullopt;
     bool ok = false;
     const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
@@ -281,10 +280,9 @@ void loadSettings(AppState& state, ExportOptions& options)
     options.workerMemoryMiB = isAllowedWorkerMemory(workerMemory) ? workerMemory : optionDefaults.workerMemoryMiB;
     // How the pages are made better for the small screen; a value that
     // could not be chosen gives the default.
-    options.trimMargins = readSwitch(settings, optionsKey("trimMargins"), optionDefaults.trimMargins,
-                                     SwitchRule::nonZero);
-    options.autoLevels = readSwitch(settings, optionsKey("autoLevels"), optionDefaults.autoLevels,
-                                    SwitchRule::nonZero);
+    options.trimMargins =
+        readSwitch(settings, optionsKey("trimMargins"), optionDefaults.trimMargins, SwitchRule::nonZero);
+    options.autoLevels = readSwitch(settings, optionsKey("autoLevels"), optionDefaults.autoLevels, SwitchRule::nonZero);
     const std::optional<double> gamma = readDecimal(settings, optionsKey("gamma"));
     options.gamma = gamma && isAllowedGamma(*gamma) ? *gamma : optionDefaults.gamma;
     options.sharpen = readSwitch(settings, optionsKey("sharpen"), optionDefaults.sharpen, SwitchRule::nonZero);
