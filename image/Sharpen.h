@@ -8,6 +8,7 @@
 #include "image/PageImage.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pagrin {
 
@@ -37,6 +38,11 @@ private:
 
     PixelBuffer rows_;  // the last three rows given
     PixelBuffer out_;
+    // Per byte of the row, over the three rows: the weighted sum 1 2 1, the
+    // least and the greatest value.
+    std::vector<int32_t> columnSum_;
+    std::vector<int32_t> columnLeast_;
+    std::vector<int32_t> columnMost_;
     size_t rowBytes_ = 0;
     int32_t width_ = 0;
     int64_t given_ = 0;  // rows given on this page
