@@ -112,7 +112,10 @@ bool OptionsDialog::readControls()
     naturalSort_ = naturalSortCheck_->isChecked();
     trimMargins_ = ui_->trimMarginsCheck->isChecked();
     autoLevels_ = ui_->autoLevelsCheck->isChecked();
-    gamma_ = ui_->gammaSpin->value();
+    // A gamma of more decimals than the box shows (from the file) stays as
+    // it is unless another one is chosen.
+    if (ui_->gammaSpin->value() != ui_->gammaSpin->valueFromText(ui_->gammaSpin->textFromValue(gamma_)))
+        gamma_ = ui_->gammaSpin->value();
     sharpen_ = ui_->sharpenCheck->isChecked();
     jpegQuality_ = ui_->jpegQualitySpin->value();
     return readWidth();

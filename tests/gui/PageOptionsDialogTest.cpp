@@ -228,5 +228,22 @@ TEST_F(PageOptionsDialogTest, ValuesOutOfRangeOpenAsTheDefaults)
     EXPECT_EQ(options.jpegQuality, 75);
 }
 
+// A gamma of more decimals, written in the file by hand, shows rounded and
+// stays as it was unless another one is chosen.
+TEST_F(PageOptionsDialogTest, AFinerGammaStaysUnlessAnotherIsChosen)
+{
+    options.gamma = 1.234;
+    open();
+    EXPECT_EQ(gamma()->text(), QStringLiteral("1.23"));
+    trim()->click();
+    ok()->click();
+    EXPECT_EQ(options.gamma, 1.234);
+
+    open();
+    gamma()->setValue(1.5);
+    ok()->click();
+    EXPECT_EQ(options.gamma, 1.5);
+}
+
 }  // namespace
 }  // namespace pagrin::test
