@@ -44,6 +44,11 @@ OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     , autoSizing_(options.imageAutoSizing)
     , maxWidth_(options.imageMaxWidth)
     , naturalSort_(options.naturalSort)
+    , trimMargins_(options.trimMargins)
+    , autoLevels_(options.autoLevels)
+    , gamma_(options.gamma)
+    , sharpen_(options.sharpen)
+    , jpegQuality_(options.jpegQuality)
 {
     ui_->setupUi(this);
     // How the list sorts is no matter of picture conversion: the check box
@@ -52,7 +57,14 @@ OptionsDialog::OptionsDialog(ExportOptions& options, QWidget* owner)
     ui_->maxWidthEdit->setValidator(new DigitsValidator(ui_->maxWidthEdit));
     // The widths OK takes, beside the box, so that none is refused unawares.
     ui_->maxWidthRangeLabel->setText(QStringLiteral("%1–%2").arg(pageWidths.minimum).arg(pageWidths.maximum));
-    QWidget::setTabOrder(ui_->maxWidthEdit, naturalSortCheck_);
+    ui_->gammaSpin->setRange(leastGamma, greatestGamma);
+    ui_->jpegQualitySpin->setRange(1, 100);
+    QWidget::setTabOrder(ui_->maxWidthEdit, ui_->trimMarginsCheck);
+    QWidget::setTabOrder(ui_->trimMarginsCheck, ui_->autoLevelsCheck);
+    QWidget::setTabOrder(ui_->autoLevelsCheck, ui_->gammaSpin);
+    QWidget::setTabOrder(ui_->gammaSpin, ui_->sharpenCheck);
+    QWidget::setTabOrder(ui_->sharpenCheck, ui_->jpegQualitySpin);
+    QWidget::setTabOrder(ui_->jpegQualitySpin, naturalSortCheck_);
     QWidget::setTabOrder(naturalSortCheck_, ui_->okButton);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
@@ -86,6 +98,12 @@ void OptionsDialog::writeControls()
     ui_->autoSizingCheck->setChecked(autoSizing_);
     ui_->maxWidthEdit->setText(QString::number(maxWidth_));
     naturalSortCheck_->setChecked(naturalSort_);
+    ui_->trimMarginsCheck->setChecked(trimMargins_);
+    ui_->autoLevelsCheck->setChecked(autoLevels_);
+    // The spin boxes keep a value they are given within their ranges.
+    ui_->gammaSpin->setValue(isAllowedGamma(gamma_) ? gamma_ : ExportOptions{}.gamma);
+    ui_->sharpenCheck->setChecked(sharpen_);
+    ui_->jpegQualitySpin->setValue(isAllowedJpegQuality(jpegQuality_) ? jpegQuality_ : defaultJpegQuality);
 }
 
 bool OptionsDialog::readControls()
@@ -94,6 +112,14 @@ bool OptionsDialog::readControls()
     leftPageFirst_ = ui_->leftFirstRadio->isChecked();
     autoSizing_ = ui_->autoSizingCheck->isChecked();
     naturalSort_ = naturalSortCheck_->isChecked();
+    trimMargins_ = ui_->trimMarginsCheck->isChecked();
+    autoLevels_ = ui_->autoLevelsCheck->isChecked();
+    // A gamma of more decimals than the box shows (from the file) stays as
+    // it is unless another one is chosen.
+    if (ui_->gammaSpin->value() != ui_->gammaSpin->valueFromText(ui_->gammaSpin->textFromValue(gamma_)))
+        gamma_ = ui_->gammaSpin->value();
+    sharpen_ = ui_->sharpenCheck->isChecked();
+    jpegQuality_ = ui_->jpegQualitySpin->value();
     return readWidth();
 }
 
@@ -149,8 +175,14 @@ void OptionsDialog::accept()
     options_.imageAutoSizing = autoSizing_;
     options_.imageMaxWidth = maxWidth_;
     options_.naturalSort = naturalSort_;
+    options_.trimMargins = trimMargins_;
+    options_.autoLevels = autoLevels_;
+    options_.gamma = gamma_;
+    options_.sharpen = sharpen_;
+    options_.jpegQuality = jpegQuality_;
     saveOptions(options_);  // a file that cannot be written changes nothing here
     saveNaturalSort(options_);
+    savePageOptions(options_);
     QDialog::accept();
 }
 

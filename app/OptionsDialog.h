@@ -1,7 +1,9 @@
 #pragma once
 // The options dialog: automatic cutting of wide pictures into two pages and
-// which half comes first, automatic down-scaling to a page width, and the
-// list's number order. OK
+// which half comes first, automatic down-scaling to a page width, how the
+// pages are made better for the small screen (trimming, levelling, gamma,
+// sharpening, JPEG quality; its spin boxes take only the values allowed),
+// and the list's number order. OK
 // stores the values in the record and writes them to the settings file.
 
 #include "core/ExportOptions.h"
@@ -47,6 +49,11 @@ private:
     bool autoSizing_;
     int32_t maxWidth_;
     bool naturalSort_;
+    bool trimMargins_;
+    bool autoLevels_;
+    double gamma_;
+    bool sharpen_;
+    int32_t jpegQuality_;
     QCheckBox* naturalSortCheck_ = nullptr;
 };
 

@@ -14,7 +14,9 @@ namespace pagrin {
 bool samePages(const ExportOptions& a, const ExportOptions& b)
 {
     return a.imageAutoPaging == b.imageAutoPaging && a.imageLeftPageFirst == b.imageLeftPageFirst
-           && a.imageAutoSizing == b.imageAutoSizing && a.imageMaxWidth == b.imageMaxWidth;
+           && a.imageAutoSizing == b.imageAutoSizing && a.imageMaxWidth == b.imageMaxWidth
+           && a.trimMargins == b.trimMargins && a.autoLevels == b.autoLevels && a.gamma == b.gamma
+           && a.sharpen == b.sharpen && a.jpegQuality == b.jpegQuality;
 }
 
 PagePreviewer::PagePreviewer(std::shared_ptr<WorkerPool> pool, QObject* parent)

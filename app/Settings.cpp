@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QMetaType>
 #include <QSaveFile>
@@ -49,6 +50,18 @@ int32_t readInt(const QSettings& settings, const QString& key, int32_t fallback)
     bool ok = false;
     const int number = value.toString().toInt(&ok, 10);
     return ok ? static_cast<int32_t>(number) : fallback;
+}
+
+// A decimal fraction such as "1.8", read with a point whatever the process's
+// locale; none when the value is no single such number.
+std::optional<double> readDecimal(const QSettings& settings, const QString& key)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid() || value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList)
+        return std::nullopt;
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
 }
 
 // How a switch's stored number reads: for imageAutoPaging and
@@ -265,6 +278,16 @@ void loadSettings(AppState& state, ExportOptions& options)
     // could not be set gives the default.
     const int32_t workerMemory = readInt(settings, optionsKey("workerMemoryMiB"), optionDefaults.workerMemoryMiB);
     options.workerMemoryMiB = isAllowedWorkerMemory(workerMemory) ? workerMemory : optionDefaults.workerMemoryMiB;
+    // How the pages are made better for the small screen; a value that
+    // could not be chosen gives the default.
+    options.trimMargins =
+        readSwitch(settings, optionsKey("trimMargins"), optionDefaults.trimMargins, SwitchRule::nonZero);
+    options.autoLevels = readSwitch(settings, optionsKey("autoLevels"), optionDefaults.autoLevels, SwitchRule::nonZero);
+    const std::optional<double> gamma = readDecimal(settings, optionsKey("gamma"));
+    options.gamma = gamma && isAllowedGamma(*gamma) ? *gamma : optionDefaults.gamma;
+    options.sharpen = readSwitch(settings, optionsKey("sharpen"), optionDefaults.sharpen, SwitchRule::nonZero);
+    const int32_t quality = readInt(settings, optionsKey("jpegQuality"), optionDefaults.jpegQuality);
+    options.jpegQuality = isAllowedJpegQuality(quality) ? quality : optionDefaults.jpegQuality;
 }
 
 bool saveOptions(const ExportOptions& options)
@@ -280,6 +303,19 @@ bool saveOptions(const ExportOptions& options)
 bool saveNaturalSort(const ExportOptions& options)
 {
     return writeKeys({{optionsKey("naturalSort"), switchValue(options.naturalSort)}});
+}
+
+bool savePageOptions(const ExportOptions& options)
+{
+    return writeKeys({
+        {optionsKey("trimMargins"), switchValue(options.trimMargins)},
+        {optionsKey("autoLevels"), switchValue(options.autoLevels)},
+        // The shortest text that reads back as the same number, with a
+        // point: "1.8", "1".
+        {optionsKey("gamma"), QString::number(options.gamma, 'g', QLocale::FloatingPointShortest)},
+        {optionsKey("sharpen"), switchValue(options.sharpen)},
+        {optionsKey("jpegQuality"), options.jpegQuality},
+    });
 }
 
 bool saveState(const AppState& state, const ExportOptions& options)

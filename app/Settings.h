@@ -37,6 +37,14 @@ bool saveOptions(const ExportOptions& options);
 // missing or no number), in the same way.
 bool saveNaturalSort(const ExportOptions& options);
 
+// The options dialog's OK, beside saveOptions: how the pages are made for
+// the small screen, "Options" keys trimMargins, autoLevels and sharpen (1 or
+// 0; read as on for any value but 0), gamma (a decimal with a point, such as
+// 1.8, whatever the locale) and jpegQuality, in the same way. A gamma outside
+// 0.5 to 3.0 or a quality outside 1 to 100 in the file, or one that is no
+// number, reads as the default.
+bool savePageOptions(const ExportOptions& options);
+
 // Program exit: the "State" keys x, y, cx, cy, autoSort, previewVisible and
 // previewWidth, and "Options"/maxPartSize, as above; lastImportFolder once a
 // folder was chosen, and maximized=1 while the window was closed maximised

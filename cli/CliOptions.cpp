@@ -21,6 +21,15 @@ bool parseInt(const std::string& text, int32_t& value)
     return ec == std::errc() && end == last && first != last;
 }
 
+// A decimal number such as "1.8", with a point whatever the locale.
+bool parseDecimal(const std::string& text, double& value)
+{
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
+    return ec == std::errc() && end == last && first != last;
+}
+
 // What getopt_long returns for each option: the short ones their letter.
 enum OptionId : int {
     optOutput = 'o',
@@ -40,6 +49,11 @@ enum OptionId : int {
     optEach,
     optWorkerMemory,
     optVersion,
+    optTrim,
+    optLevels,
+    optGamma,
+    optSharpen,
+    optQuality,
 };
 
 // "-" first: every argument comes back in the order given, an input as 1,
@@ -65,6 +79,11 @@ constexpr option longOptions[] = {
     {"no-natural-sort", no_argument, nullptr, optNoNaturalSort},
     {"each", no_argument, nullptr, optEach},
     {"worker-memory", required_argument, nullptr, optWorkerMemory},
+    {"trim", no_argument, nullptr, optTrim},
+    {"levels", no_argument, nullptr, optLevels},
+    {"gamma", required_argument, nullptr, optGamma},
+    {"sharpen", no_argument, nullptr, optSharpen},
+    {"quality", required_argument, nullptr, optQuality},
     {"quiet", no_argument, nullptr, optQuiet},
     {"help", optional_argument, nullptr, optHelp},
     {"version", optional_argument, nullptr, optVersion},
@@ -121,6 +140,12 @@ const char* cliUsage()
            "  --no-split          never cut wide double pages in two\n"
            "  --right-first       show the right half of a cut page first\n"
            "  --no-resize         keep pages at their own width\n"
+           "  --trim              cut away the margins around each page's content\n"
+           "  --levels            make each page's darkest ink black and its paper white\n"
+           "  --gamma G           the pages' gamma, from 0.5 to 3.0 (default 1.0): above 1\n"
+           "                      darkens the midtones, below 1 lightens them\n"
+           "  --sharpen           sharpen the pages after scaling them down\n"
+           "  --quality Q         JPEG quality of the pages, from 1 to 100 (default 75)\n"
            "  --part-size BYTES   JPEG bytes after which a part movie is closed\n"
            "                      (default 1000000)\n"
            "  --max-clips N       most pictures taken (default 5000)\n"
@@ -253,6 +278,36 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
                          [](int32_t mib) { return isAllowedWorkerMemory(mib); }))
                 return false;
             break;
+        case optTrim:
+            out.options.trimMargins = true;
+            break;
+        case optLevels:
+            out.options.autoLevels = true;
+            break;
+        case optSharpen:
+            out.options.sharpen = true;
+            break;
+        case optGamma: {
+            static_assert(leastGamma == 0.5 && greatestGamma == 3.0, "the message tells the range");
+            const std::string text = optarg;
+            double gamma = 0;
+            if (!parseDecimal(text, gamma) || !isAllowedGamma(gamma)) {
+                error = "option " + name + " needs a number from 0.5 to 3.0, not '" + text + "'";
+                return false;
+            }
+            out.options.gamma = gamma;
+            break;
+        }
+        case optQuality: {
+            const std::string text = optarg;
+            int32_t quality = 0;
+            if (!parseInt(text, quality) || !isAllowedJpegQuality(quality)) {
+                error = "option " + name + " needs a whole number from 1 to 100, not '" + text + "'";
+                return false;
+            }
+            out.options.jpegQuality = quality;
+            break;
+        }
         case optPartsUrl:
             out.partsUrl = optarg;
             if (out.partsUrl.empty()) {

@@ -4,7 +4,7 @@
 #include "export/ExportJob.h"
 #include "export/Folders.h"
 #include "export/PartRule.h"
-#include "worker/WorkerPool.h"
+#include "image/PageJpeg.h"
 #include "swf/SwfBitmap.h"
 #include "swf/SwfBitmapShape.h"
 #include "swf/SwfDefineBits.h"
@@ -13,7 +13,9 @@
 #include "swf/SwfMovie.h"
 #include "swf/SwfPlayerScreen.h"
 #include "swf/SwfTag.h"
+#include "swf/SwfTagCode.h"
 #include "swf/SwfWriter.h"
+#include "worker/WorkerPool.h"
 
 #include <system_error>
 
@@ -30,6 +32,24 @@ SwfProfile movieProfile()
     return SwfProfile::flashLite11();
 }
 
+// Puts the tables of `quality` into the movie's JPEGTables tag; false when
+// it has none, or there are no such tables.
+bool useJpegTables(SwfMovie& movie, int32_t quality)
+{
+    std::vector<uint8_t> tables = jpegTablesStream(quality);
+    if (tables.empty())
+        return false;
+    for (size_t i = 0; i < movie.tagCount(); ++i) {
+        auto* raw = dynamic_cast<SwfRawTag*>(movie.tagAt(i));
+        if (raw && raw->code == uint16_t(SwfTagCode::JPEGTables)) {
+            raw->body = std::move(tables);
+            raw->length = uint32_t(raw->body.size());
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 PartMovie::PartMovie(std::unique_ptr<SwfMovie> movie)
@@ -39,13 +59,18 @@ PartMovie::PartMovie(std::unique_ptr<SwfMovie> movie)
 
 PartMovie::~PartMovie() = default;
 
-std::unique_ptr<PartMovie> PartMovie::start(TemplateFault& fault)
+std::unique_ptr<PartMovie> PartMovie::start(TemplateFault& fault, int32_t jpegQuality)
 {
     LoadedTemplate loaded = loadTemplate(movieProfile(), TemplateId::Part);
     fault = loaded.fault;
     std::unique_ptr<SwfMovie> movie = std::move(loaded.movie);
     if (!movie)
         return nullptr;
+    // The template holds the tables of the default quality.
+    if (jpegQuality != defaultJpegQuality && !useJpegTables(*movie, jpegQuality)) {
+        fault = TemplateFault::Broken;
+        return nullptr;
+    }
     movie->setFrameRect(SwfRect(0, 0, playerScreenWidth * twipsPerPixel, playerScreenHeight * twipsPerPixel));
     return std::unique_ptr<PartMovie>(new PartMovie(std::move(movie)));
 }
@@ -113,7 +138,8 @@ ExportResult buildPartMovies(ExportJob& job, const std::string& folder)
         return ExportResult::failed(ExportFailure::PartsFolder, folder, error);
 
     TemplateFault fault = TemplateFault::None;
-    std::unique_ptr<PartMovie> part = PartMovie::start(fault);
+    const int32_t quality = job.options.jpegQuality;
+    std::unique_ptr<PartMovie> part = PartMovie::start(fault, quality);
     if (!part)
         return templateFailure(fault);
     int32_t partNumber = 1;
@@ -135,7 +161,7 @@ ExportResult buildPartMovies(ExportJob& job, const std::string& folder)
         ExportResult saved = savePart(*part);
         if (!saved.ok())
             return saved;
-        if (!(part = PartMovie::start(fault)))
+        if (!(part = PartMovie::start(fault, quality)))
             return templateFailure(fault);
         return saved;
     };

@@ -2,6 +2,7 @@
 // Builds the part movies of an export: every clip becomes one or two page
 // frames, and a part is closed once its JPEG bytes reach maxPartSize.
 
+#include "core/ExportOptions.h"
 #include "export/ClipPipeline.h"
 #include "export/ExportResult.h"
 #include "templates/TemplateLoader.h"
@@ -19,9 +20,10 @@ struct ExportJob;
 // One part movie being filled, from the part template on.
 class PartMovie {
 public:
-    // Starts from the part template; null when the template cannot be
+    // Starts from the part template, whose JPEG tables become those of
+    // `jpegQuality` (the pages' quality); null when the template cannot be
     // loaded, with the reason in `fault`.
-    static std::unique_ptr<PartMovie> start(TemplateFault& fault);
+    static std::unique_ptr<PartMovie> start(TemplateFault& fault, int32_t jpegQuality = defaultJpegQuality);
     ~PartMovie();
 
     // Appends one frame per page of the clip; the page streams move into the movie.

@@ -109,7 +109,7 @@ void attachErrors(jpeg_compress_struct* cinfo, ErrorManager* err)
 // Both routines below hold only plain C data, so the jump back from
 // errorExit skips no destructor.
 
-bool compressTables(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest,
+bool compressTables(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest, int quality,
                     std::vector<uint8_t>* out)
 {
     attachErrors(cinfo, err);
@@ -124,13 +124,14 @@ bool compressTables(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestin
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
     jpeg_write_tables(cinfo);
     jpeg_destroy_compress(cinfo);
     return true;
 }
 
-bool startPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest, int32_t width,
-               int32_t height, std::vector<uint8_t>* out)
+bool startPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination* dest, int32_t width, int32_t height,
+               int quality, std::vector<uint8_t>* out)
 {
     attachErrors(cinfo, err);
     if (setjmp(err->jump)) {
@@ -145,7 +146,7 @@ bool startPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, 75, TRUE);
+    jpeg_set_quality(cinfo, quality, TRUE);
     jpeg_suppress_tables(cinfo, TRUE);
     jpeg_start_compress(cinfo, FALSE);
     return true;
@@ -178,13 +179,15 @@ bool finishPage(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestinatio
 
 } // namespace
 
-std::vector<uint8_t> jpegTablesStream()
+std::vector<uint8_t> jpegTablesStream(int32_t quality)
 {
     std::vector<uint8_t> out;
+    if (!isAllowedJpegQuality(quality))
+        return out;
     jpeg_compress_struct cinfo;
     ErrorManager err;
     VectorDestination dest;
-    if (!compressTables(&cinfo, &err, &dest, &out))
+    if (!compressTables(&cinfo, &err, &dest, int(quality), &out))
         out.clear();
     return out;
 }
@@ -211,11 +214,17 @@ PageJpegWriter::~PageJpegWriter()
     abandon();
 }
 
-bool PageJpegWriter::start(int32_t width, int32_t height, std::vector<uint8_t>& out, std::string* error)
+bool PageJpegWriter::start(int32_t width, int32_t height, std::vector<uint8_t>& out, std::string* error,
+                           int32_t quality)
 {
     abandon();
     State& s = *state_;
-    if (!startPage(&s.cinfo, &s.err, &s.dest, width, height, &out))
+    if (!isAllowedJpegQuality(quality)) {
+        if (error)
+            *error = "the JPEG quality is not from 1 to 100";
+        return false;
+    }
+    if (!startPage(&s.cinfo, &s.err, &s.dest, width, height, int(quality), &out))
         return s.failed(error);
     s.active = true;
     return true;
@@ -254,7 +263,7 @@ void PageJpegWriter::abandon()
     jpeg_destroy_compress(&s.cinfo);
 }
 
-bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error)
+bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error, int32_t quality)
 {
     if (page.width <= 0 || page.height <= 0 || page.stride < size_t(page.width) * 3
         || page.pixels.size() < page.stride * size_t(page.height)) {
@@ -263,7 +272,7 @@ bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std
         return false;
     }
     PageJpegWriter writer;
-    if (!writer.start(page.width, page.height, out, error))
+    if (!writer.start(page.width, page.height, out, error, quality))
         return false;
     for (int32_t y = 0; y < page.height; ++y) {
         if (!writer.writeRow(page.row(y), error))
@@ -323,10 +332,15 @@ bool pageSize(jpeg_decompress_struct* info, ErrorManager* err, const std::vector
 
 } // namespace
 
-bool decodeAbbreviatedJpeg(const std::vector<uint8_t>& stream, PagePixels& out, int32_t maxSide)
+bool decodeAbbreviatedJpeg(const std::vector<uint8_t>& stream, PagePixels& out, int32_t maxSide, int32_t quality)
 {
-    static const std::vector<uint8_t> tables = jpegTablesStream();
+    static const std::vector<uint8_t> defaultTables = jpegTablesStream();
+    const std::vector<uint8_t> otherTables =
+        quality == defaultJpegQuality ? std::vector<uint8_t>() : jpegTablesStream(quality);
+    const std::vector<uint8_t>& tables = quality == defaultJpegQuality ? defaultTables : otherTables;
     out = PagePixels{};
+    if (tables.empty())
+        return false;
     jpeg_decompress_struct info{};
     ErrorManager err{};
     info.err = jpeg_std_error(&err.pub);

@@ -2,8 +2,10 @@
 // JPEG encoding of pages as abbreviated streams: the compressed picture
 // without quantisation and Huffman tables. Every part movie carries those
 // tables once, in its JPEGTables tag, and that tag must be exactly
-// jpegTablesStream(): the encoder and the tables form one pair.
+// jpegTablesStream() of the pages' quality: the encoder and the tables form
+// one pair.
 
+#include "core/ExportOptions.h"
 #include "image/PageImage.h"
 
 #include <cstdint>
@@ -13,17 +15,19 @@
 
 namespace pagrin {
 
-// The tables-only stream libjpeg writes at its default settings (quality 75,
-// standard Huffman tables): SOI, DQT 0, DQT 1, DHT DC 0, DHT AC 0, DHT DC 1,
-// DHT AC 1, EOI; 574 bytes.
-std::vector<uint8_t> jpegTablesStream();
+// The tables-only stream libjpeg writes at its default settings and the
+// given quality (1 to 100; 75 is libjpeg's own default), with the standard
+// Huffman tables: SOI, DQT 0, DQT 1, DHT DC 0, DHT AC 0, DHT DC 1, DHT AC 1,
+// EOI; 574 bytes. Empty for a quality outside 1 to 100.
+std::vector<uint8_t> jpegTablesStream(int32_t quality = defaultJpegQuality);
 
-// Encodes the page with libjpeg's defaults at quality 75, tables suppressed:
+// Encodes the page with libjpeg's defaults at `quality`, tables suppressed:
 // the stream holds SOI, APP0 (JFIF), SOF0, SOS, the scan and EOI, and is
 // appended to out. Returns false when the library reports an error (for
 // instance a side longer than 65,500 pixels); *error (if given) then gets
 // the library's message and out keeps whatever had been written.
-bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error);
+bool encodeAbbreviatedJpeg(const PageImage& page, std::vector<uint8_t>& out, std::string* error,
+                           int32_t quality = defaultJpegQuality);
 
 // A page's pixels, red, green, blue, rows top first without padding.
 struct PagePixels {
@@ -33,9 +37,10 @@ struct PagePixels {
 };
 
 // Decodes an abbreviated page stream as the player does: after the tables
-// of jpegTablesStream(), at libjpeg's default settings. False when the
-// stream cannot be decoded whole, or a side exceeds `maxSide`.
-bool decodeAbbreviatedJpeg(const std::vector<uint8_t>& stream, PagePixels& out, int32_t maxSide);
+// of jpegTablesStream(quality), at libjpeg's default settings. False when
+// the stream cannot be decoded whole, or a side exceeds `maxSide`.
+bool decodeAbbreviatedJpeg(const std::vector<uint8_t>& stream, PagePixels& out, int32_t maxSide,
+                           int32_t quality = defaultJpegQuality);
 
 // The same encoding fed a row at a time, top row first, so that a page is
 // never held whole: start(), height() calls of writeRow(), finish(). Each
@@ -50,9 +55,10 @@ public:
     PageJpegWriter(const PageJpegWriter&) = delete;
     PageJpegWriter& operator=(const PageJpegWriter&) = delete;
 
-    // Begins a width x height page appended to out, which must stay until
-    // the page is finished or given up.
-    bool start(int32_t width, int32_t height, std::vector<uint8_t>& out, std::string* error);
+    // Begins a width x height page at `quality` (1 to 100), appended to
+    // out, which must stay until the page is finished or given up.
+    bool start(int32_t width, int32_t height, std::vector<uint8_t>& out, std::string* error,
+               int32_t quality = defaultJpegQuality);
     // One row of 3 * width bytes, red, green, blue; only read.
     bool writeRow(const uint8_t* row, std::string* error);
     bool finish(std::string* error);

@@ -139,6 +139,7 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
     layout_ = PageLayout{};
     failure_ = SkipReason{};
     allocationFailed_ = false;
+    options_ = options;
     // The clip's format first, then every other decoder in detection order,
     // as decodePicture() does: the first that reads the picture whole makes
     // the pages.
@@ -191,6 +192,7 @@ bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
     layout_ = PageLayout{};
     failure_ = SkipReason{};
     allocationFailed_ = false;
+    options_ = options;
     if (int64_t(rows.width()) * rows.height() > maxPixels_)
         return fail("the picture has too many pixels");
     std::string error;
@@ -269,7 +271,7 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
     for (int i = 0; i < count; ++i) {
         const int32_t bw = layout.bitmapWidth(i), bh = layout.bitmapHeight(h);
         jpegs_[i].clear();
-        if (!writers_[i].start(bw, bh, jpegs_[i], &error))
+        if (!writers_[i].start(bw, bh, jpegs_[i], &error, options_.jpegQuality))
             return encodeFailed(error);
         if ((keepPageImages_ && !pages_[i].reset(bw, bh))
             || (layout.resample && !resamplers_[i].plan(layout.pages[i].width, h, W, H))) {
@@ -288,6 +290,19 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
         if (keepPageImages_)
             std::memcpy(pages_[i].row(y), row, size_t(pages_[i].width) * 3);
         return writers_[i].writeRow(row, &error);
+    };
+    // Sharpening gives back what the scaling softened, so only scaled pages
+    // have it; their rows reach the encoder one row late.
+    const bool sharpen = layout.resample && options_.sharpen;
+    if (sharpen) {
+        for (int i = 0; i < count; ++i)
+            sharpeners_[i].start(W);
+    }
+    auto putScaled = [&](int i, int32_t y, const uint8_t* row) {
+        if (!sharpen)
+            return put(i, y, row);
+        const uint8_t* ready = sharpeners_[i].push(row);
+        return ready == nullptr || put(i, y - 1, ready);
     };
 
     int32_t next = 0;  // the next page row to make
@@ -313,13 +328,17 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
                     source[k] = ring_.data() + rowBytes * size_t(r[k] % 4) + left;
                 uint8_t* scaled = scaledRows_.data() + size_t(W) * 3 * i;
                 resamplers_[i].resampleRow(source, next, scaled);
-                if (!put(i, next, scaled))
+                if (!putScaled(i, next, scaled))
                     return encodeFailed(error);
             }
         }
     }
     if (!rows.finish(error))
         return Outcome::NotDecoded;
+    for (int i = 0; sharpen && i < count; ++i) {
+        if (const uint8_t* last = sharpeners_[i].finish(); last && !put(i, H - 1, last))
+            return encodeFailed(error);
+    }
     for (int i = 0; i < count; ++i) {
         if (!writers_[i].finish(&error))
             return encodeFailed(error);

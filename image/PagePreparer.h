@@ -20,6 +20,7 @@
 #include "image/PageLayout.h"
 #include "image/PictureDecoder.h"
 #include "image/Resample.h"
+#include "image/Sharpen.h"
 
 #include <cstdint>
 #include <optional>
@@ -104,11 +105,13 @@ private:
     PixelBuffer ring_;                 // the last source rows, for the scaler
     PixelBuffer scaledRows_;           // one scaled row per page
     BSplineResampler resamplers_[2];
+    RowSharpener sharpeners_[2];
     PageJpegWriter writers_[2];
     std::vector<uint8_t> jpegs_[2];
     bool keepPageImages_ = false;
     PageImage pages_[2];
     PageLayout layout_;
+    ExportOptions options_;  // of the preparation under way
     int pageCount_ = 0;
     int64_t maxPixels_ = maxDecodePixels;
     SkipReason failure_;

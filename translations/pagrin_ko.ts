@@ -194,6 +194,30 @@
         <source>Sort &amp;numbers by their value (page2 before page10)</source>
         <translation>숫자를 크기 순으로 정렬 (page2가 page10보다 먼저)(&amp;N)</translation>
     </message>
+    <message>
+        <source>Pages</source>
+        <translation>페이지</translation>
+    </message>
+    <message>
+        <source>&amp;Trim margins</source>
+        <translation>여백 자르기(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Level the t&amp;one</source>
+        <translation>명암 고르기(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Gamma:</source>
+        <translation>감마(&amp;G):</translation>
+    </message>
+    <message>
+        <source>Sharpen &amp;after scaling</source>
+        <translation>크기 조절 뒤 선명하게(&amp;A)</translation>
+    </message>
+    <message>
+        <source>JPEG &amp;quality:</source>
+        <translation>JPEG 품질(&amp;Q):</translation>
+    </message>
 </context>
 <context>
     <name>SendToPlayer</name>

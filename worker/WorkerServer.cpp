@@ -415,7 +415,7 @@ WorkerAnswer WorkerServer::answer(WorkerRequest& request)
         // them without decoding anything itself.
         for (const std::vector<uint8_t>& page : answer.pages) {
             PagePixels pixels;
-            decodeAbbreviatedJpeg(page, pixels, maxWirePageSide);
+            decodeAbbreviatedJpeg(page, pixels, maxWirePageSide, request.options.jpegQuality);
             answer.pixels.push_back(std::move(pixels));
         }
     }

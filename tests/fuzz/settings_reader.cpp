@@ -26,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pagrin::AppState state;
     pagrin::ExportOptions options;
     pagrin::loadSettings(state, options);
+    // The page options are ones the window and the workers take.
+    if (!pagrin::isAllowedGamma(options.gamma) || !pagrin::isAllowedJpegQuality(options.jpegQuality))
+        __builtin_trap();
     // Saving what was read back must not crash either.
     pagrin::saveState(state, options);
+    pagrin::savePageOptions(options);
     return 0;
 }

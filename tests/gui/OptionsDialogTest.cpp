@@ -110,10 +110,23 @@ TEST_F(OptionsDialogTest, HasItsTextsAndTabOrder)
 
     EXPECT_EQ(naturalSort()->text(), QStringLiteral("숫자를 크기 순으로 정렬 (page2가 page10보다 먼저)(&N)"));
 
-    const QWidget* order[] = {autoPaging(), leftFirst(), rightFirst(), autoSizing(), width(), naturalSort(), ok(), cancel()};
+    const QWidget* order[] = {autoPaging(),
+                              leftFirst(),
+                              rightFirst(),
+                              autoSizing(),
+                              width(),
+                              child<QWidget>("trimMarginsCheck"),
+                              child<QWidget>("autoLevelsCheck"),
+                              child<QWidget>("gammaSpin"),
+                              child<QWidget>("sharpenCheck"),
+                              child<QWidget>("jpegQualitySpin"),
+                              naturalSort(),
+                              ok(),
+                              cancel()};
     const auto nextTabStop = [](const QWidget* widget) {
         QWidget* next = widget->nextInFocusChain();
-        while (!(next->focusPolicy() & Qt::TabFocus))
+        // A spin box's own line edit is no tab stop of its own.
+        while (!(next->focusPolicy() & Qt::TabFocus) || widget->isAncestorOf(next))
             next = next->nextInFocusChain();
         return next;
     };
