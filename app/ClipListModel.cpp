@@ -153,7 +153,10 @@ void ClipListModel::addListEntries(const std::vector<ClipListEntry>& entries, st
     using Key = std::tuple<ClipListEntry::Kind, std::string, std::string, int32_t>;
     std::set<Key> taken;
     const auto takeFromUnread = [&](const ClipListEntry& entry) -> std::unique_ptr<Clip> {
-        ClipRun& run = unread[entry.path];
+        const auto read = unread.find(entry.path);
+        if (read == unread.end())
+            return nullptr;
+        ClipRun& run = read->second;
         const auto found =
             std::find_if(run.begin(), run.end(), [&](const auto& clip) { return clipIsEntry(*clip, entry); });
         if (found == run.end())

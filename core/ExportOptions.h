@@ -108,11 +108,6 @@ struct AppState {
     int32_t previewWidth = 0;     // its width in pixels (0: room for a page); the list takes the rest
     std::string lastExportFolder{};  // where the export dialog opens, UTF-8; empty: never chosen
     std::vector<std::string> recentLists{};  // saved clip lists, the latest first; at most maxRecentLists
-};          // where the import dialog opens, UTF-8; empty: never chosen
-    bool previewVisible = true;              // the preview pane beside the list
-    int32_t previewWidth = 0;                // its width in pixels (0: room for a page); the list takes the rest
-    std::string lastExportFolder{};          // where the export dialog opens, UTF-8; empty: never chosen
-    std::vector<std::string> recentLists{};  // saved clip lists, the latest first, at most maxRecentLists
 };
 
 } // namespace pagrin
