@@ -137,7 +137,7 @@ bool clipIsEntry(const Clip& clip, const ClipListEntry& entry)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void ClipListModel::addListEntries(const std::vector<ClipListEntry>& entries, std::vector<std::string>& gone)
 {

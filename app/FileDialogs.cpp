@@ -26,7 +26,7 @@ void propose(QFileDialog& dialog, const QString& proposed)
         dialog.selectFile(info.fileName());
 }
 
-}  // namespace
+} // namespace
 
 QStringList importNameFilters()
 {
@@ -116,7 +116,7 @@ QString chooseFileToSave(QWidget* parent, const QString& title, const QString& n
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-}  // namespace
+} // namespace
 
 QString chooseExportFile(QWidget* parent, const QString& proposed)
 {
@@ -146,4 +146,4 @@ QString chooseListToOpen(QWidget* parent, const QString& startFolder)
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-}  // namespace pagrin
+} // namespace pagrin

@@ -89,22 +89,24 @@ QString stem(const QString& name)
     return dot > 0 ? name.left(dot) : name;
 }
 
-}  // namespace
+} // namespace
 
 MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
-    : QMainWindow(parent), state_(state), options_(options), clipList_(new ClipListView(state, options, this)),
-      idleText_(new QLabel(tr("Ready"), this)),
-      chooseImport_([this](QWidget* owner) { return chooseImportFiles(owner, importStartFolder()); }),
-      chooseExport_([this](QWidget* owner) { return chooseExportFile(owner, proposedExportPath()); }),
-      chooseImportFolder_([this](QWidget* owner) { return chooseImportFolder(owner, importStartFolder()); }),
-      chooseListToSave_([this](QWidget* owner) {
-          const QString name = bookName();
-          return chooseListToSave(owner,
-                                  QDir(listStartFolder(state_))
-                                      .filePath(name.isEmpty() ? QString() : name + QLatin1Char('.') + listSuffix));
-      }),
-      chooseListToOpen_([this](QWidget* owner) { return chooseListToOpen(owner, listStartFolder(state_)); }),
-      openFolder_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+    : QMainWindow(parent)
+    , state_(state)
+    , options_(options)
+    , clipList_(new ClipListView(state, options, this))
+    , idleText_(new QLabel(tr("Ready"), this))
+    , chooseImport_([this](QWidget* owner) { return chooseImportFiles(owner, importStartFolder()); })
+    , chooseExport_([this](QWidget* owner) { return chooseExportFile(owner, proposedExportPath()); })
+    , chooseImportFolder_([this](QWidget* owner) { return chooseImportFolder(owner, importStartFolder()); })
+    , chooseListToSave_([this](QWidget* owner) {
+        const QString name = bookName();
+        const QString folder = listStartFolder(state_) + QLatin1Char('/');
+        return chooseListToSave(owner, name.isEmpty() ? folder : folder + name + QLatin1Char('.') + listSuffix);
+    })
+    , chooseListToOpen_([this](QWidget* owner) { return chooseListToOpen(owner, listStartFolder(state_)); })
+    , openFolder_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setWindowTitle(tr("Pagrin"));
     setWindowIcon(pagrinIcon());
@@ -145,7 +147,8 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
         statusBar()->showMessage(text, shownMs);
         updateCommands();
     });
-    connect(clipList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::updateCommands);
+    connect(clipList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::updateCommands);
     QUndoStack* undo = clipList_->undoStack();
     connect(undo, &QUndoStack::indexChanged, this, &MainWindow::updateCommands);
     connect(undo, &QUndoStack::undoTextChanged, this, &MainWindow::onUndoTextChanged);
@@ -194,7 +197,8 @@ void MainWindow::buildMenu()
     connect(addCommand(fileMenu_, Command::ImportFolder, tr("Import &Folder..."),
                        tr("Imports the pictures and books of a folder, as a drop of it does.")),
             &QAction::triggered, this, &MainWindow::onImportFolder);
-    connect(addCommand(fileMenu_, Command::Export, tr("&Export Flash Movie..."), tr("Creates the Flash movie files.")),
+    connect(addCommand(fileMenu_, Command::Export, tr("&Export Flash Movie..."),
+                       tr("Creates the Flash movie files.")),
             &QAction::triggered, this, &MainWindow::onExport);
     fileMenu_->addSeparator();
     connect(addCommand(fileMenu_, Command::OpenList, tr("&Open List..."),
@@ -202,6 +206,7 @@ void MainWindow::buildMenu()
             &QAction::triggered, this, &MainWindow::onOpenList);
     recentMenu_ = fileMenu_->addMenu(tr("Open &Recent"));
     recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     connect(addCommand(fileMenu_, Command::SaveList, tr("&Save List..."),
                        tr("Writes the list to a file, to be opened again later.")),
             &QAction::triggered, this, &MainWindow::onSaveList);
@@ -532,17 +537,22 @@ void MainWindow::forgetRecentList(const QString& path)
 
 void MainWindow::updateRecentMenu()
 {
+    recentMenu_->menuAction()->setEnabled(!state_.recentLists.empty());
+}
+
+void MainWindow::fillRecentMenu()
+{
+    // Filled as it opens, never while one of its items is being chosen.
     recentMenu_->clear();
     int number = 0;
     for (const std::string& list : state_.recentLists) {
         const QString path = QString::fromStdString(list);
         QString shown = QDir::toNativeSeparators(path);
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* open = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(++number).arg(shown));
+        QAction* open = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(QString::number(++number), shown));
         open->setData(path);
         connect(open, &QAction::triggered, this, [this, path] { openList(path); });
     }
-    recentMenu_->menuAction()->setEnabled(!state_.recentLists.empty());
 }
 
 void MainWindow::onExport()

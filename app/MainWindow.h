@@ -72,7 +72,8 @@ public:
     QMenu* toolsMenu() const { return toolsMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
     QMenu* listMenu() const { return listMenu_; }
-    // File > Open Recent: the lists saved or opened last, the latest first.
+    // File > Open Recent: the lists saved or opened last, the latest first
+    // (its items are made as it opens).
     QMenu* recentMenu() const { return recentMenu_; }
     QToolBar* toolBar() const { return toolBar_; }
     // The text of the status bar's message pane as shown now.
@@ -147,6 +148,7 @@ private:
     void rememberRecentList(const QString& path);
     void forgetRecentList(const QString& path);
     void updateRecentMenu();
+    void fillRecentMenu();
     // The report of the last export, its path elided in the middle so that
     // the whole report fits the message pane.
     void layOutReport();

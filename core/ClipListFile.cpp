@@ -140,7 +140,7 @@ std::optional<ClipListEntry> readLine(std::string_view line, std::string& reason
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::string escapeClipListField(std::string_view field)
 {
@@ -313,4 +313,4 @@ ClipListFileContents readClipListFile(std::string_view text)
     return contents;
 }
 
-}  // namespace pagrin
+} // namespace pagrin

@@ -80,4 +80,4 @@ ClipListFileContents readClipListFile(std::string_view text);
 std::string escapeClipListField(std::string_view field);
 std::optional<std::string> unescapeClipListField(std::string_view field);
 
-}  // namespace pagrin
+} // namespace pagrin

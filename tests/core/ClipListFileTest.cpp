@@ -152,5 +152,5 @@ TEST(ClipListFileTest, AnEntryIsNamedAsTheListShowsIt)
     EXPECT_EQ(clipListEntryName(page("/s/v.pdf", 4)), "/s/v.pdf / 4");
 }
 
-}  // namespace
-}  // namespace pagrin
+} // namespace
+} // namespace pagrin

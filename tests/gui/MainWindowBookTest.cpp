@@ -310,6 +310,7 @@ TEST_F(MainWindowBookTest, OpenRecentKeepsTheLastFiveListsTheLatestFirst)
         ASSERT_TRUE(frame->saveList(saved.first()));
     }
     const QStringList latestFive = saved.mid(0, 5);
+    emit recent->aboutToShow();
     QStringList shown;
     for (QAction* item : recent->actions())
         shown << item->data().toString();
@@ -426,5 +427,18 @@ TEST_F(MainWindowBookTest, TheExportDialogProposesTheBooksNameInTheFolderOfTheLa
     EXPECT_EQ(selected, QStringList{books + QStringLiteral("/p.swf")});
 }
 
-}  // namespace
-}  // namespace pagrin::test
+TEST_F(MainWindowBookTest, TheFiguresSayCountingOnlyUntilTheyAreCounted)
+{
+    frame->clipList()->addFiles(picturePaths(QStringLiteral("cab")));
+    frame->clipList()->addPaths({makeFile(dir(), QStringLiteral("more/d.png"))});
+    frame->clipList()->sortByNameKeepingSelection();
+    frame->clipList()->undoStack()->undo();
+    BookFigures& figures = *frame->bookFigures();
+    ASSERT_TRUE(waitUntil([&] { return figures.figures().pictures == 4 && figures.figures().complete(); }));
+    ASSERT_TRUE(waitUntil([&] { return !figures.counting(); }));
+    EXPECT_FALSE(frame->bookText().contains(QStringLiteral("세는 중"))) << frame->bookText().toStdString();
+    EXPECT_TRUE(frame->bookText().startsWith(QStringLiteral("그림: 4 · 쪽: 0"))) << frame->bookText().toStdString();
+}
+
+} // namespace
+} // namespace pagrin::test
