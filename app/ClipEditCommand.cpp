@@ -31,6 +31,12 @@ QString clipEditName(ClipEdit edit)
     case ClipEdit::RemoveLeftOut:
         name = QT_TRANSLATE_NOOP("ClipListView", "Remove Left-out Pictures");
         break;
+    case ClipEdit::AutoSort:
+        name = QT_TRANSLATE_NOOP("ClipListView", "Auto Sort");
+        break;
+    case ClipEdit::OpenList:
+        name = QT_TRANSLATE_NOOP("ClipListView", "Open List");
+        break;
     }
     return QCoreApplication::translate("ClipListView", name);
 }
@@ -79,19 +85,16 @@ void restoreSelection(const ClipListModel& model, QItemSelectionModel& selection
         selection.setCurrentIndex(model.index(caret, 0), QItemSelectionModel::NoUpdate);
 }
 
-ClipEditCommand::Side ClipEditCommand::sideOf(const ClipListModel& model, const QItemSelectionModel& selection)
+ClipEditCommand::Side ClipEditCommand::sideOf(const ClipListModel& model, const QItemSelectionModel& selection,
+                                              bool autoSort)
 {
-    return Side{orderOf(model.clips()), selectionOf(model, selection)};
+    return Side{orderOf(model.clips()), selectionOf(model, selection), autoSort};
 }
 
-ClipEditCommand::ClipEditCommand(ClipListModel& model, QItemSelectionModel& selection, ClipEdit edit,
+ClipEditCommand::ClipEditCommand(ClipListModel& model, QItemSelectionModel& selection, bool& autoSort, ClipEdit edit,
                                  Side before, Side after, ClipRun removed)
-    : QUndoCommand(clipEditName(edit))
-    , model_(model)
-    , selection_(selection)
-    , edit_(edit)
-    , before_(std::move(before))
-    , after_(std::move(after))
+    : QUndoCommand(clipEditName(edit)), model_(model), selection_(selection), autoSort_(autoSort), edit_(edit),
+      before_(std::move(before)), after_(std::move(after))
 {
     shelve(removed, shelf_);
 }
@@ -100,6 +103,7 @@ void ClipEditCommand::show(const Side& side)
 {
     model_.arrange(side.order, shelf_);
     restoreSelection(model_, selection_, side.selection);
+    autoSort_ = side.autoSort;
 }
 
 void ClipEditCommand::undo()

@@ -1,9 +1,11 @@
 #pragma once
 // One edit of the clip list on the undo stack. An edit is made before it is
-// recorded; the command keeps the order of the list and the selection on
-// either side of it, and the clips that one side lacks. Undo and redo put
-// the model into the order of that side and the selection model into its
-// selection, as the commands of Qt's undo framework act on their document.
+// recorded; the command keeps the order of the list, the selection and the
+// auto sort switch on either side of it, and the clips that one side lacks.
+// Undo and redo put the model into the order of that side, the selection
+// model into its selection and the switch as it was, as the commands of
+// Qt's undo framework act on their document: a list kept sorted never comes
+// back unsorted, nor an arranged one with the switch on.
 
 #include "core/ClipOrder.h"
 
@@ -19,7 +21,7 @@ namespace pagrin {
 class ClipListModel;
 
 // The kinds of edit, for the name shown with Undo and Redo.
-enum class ClipEdit { Add, Remove, Clear, Move, Sort, RemoveLeftOut };
+enum class ClipEdit { Add, Remove, Clear, Move, Sort, RemoveLeftOut, AutoSort, OpenList };
 
 QString clipEditName(ClipEdit edit);
 
@@ -39,17 +41,19 @@ void restoreSelection(const ClipListModel& model, QItemSelectionModel& selection
 
 class ClipEditCommand : public QUndoCommand {
 public:
-    // The list with its selection, on one side of the edit.
+    // The list with its selection and the auto sort switch, on one side of
+    // the edit.
     struct Side {
         ClipOrder order;
         ClipSelection selection;
+        bool autoSort = false;
     };
 
-    static Side sideOf(const ClipListModel& model, const QItemSelectionModel& selection);
+    static Side sideOf(const ClipListModel& model, const QItemSelectionModel& selection, bool autoSort);
 
-    // `removed`: the clips the edit took out of the list. The model and the
-    // selection model outlive the command.
-    ClipEditCommand(ClipListModel& model, QItemSelectionModel& selection, ClipEdit edit, Side before,
+    // `removed`: the clips the edit took out of the list. The model, the
+    // selection model and the switch outlive the command.
+    ClipEditCommand(ClipListModel& model, QItemSelectionModel& selection, bool& autoSort, ClipEdit edit, Side before,
                     Side after, ClipRun removed);
 
     ClipEdit edit() const { return edit_; }
@@ -63,6 +67,7 @@ private:
 
     ClipListModel& model_;
     QItemSelectionModel& selection_;
+    bool& autoSort_;
     ClipEdit edit_;
     Side before_;
     Side after_;

@@ -15,6 +15,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -33,12 +37,10 @@ qint64 processId()
 
 } // namespace
 
-ClipListModel::ClipListModel(const AppState& state, const ExportOptions& options, QObject* parent)
-    : QAbstractListModel(parent)
-    , state_(state)
-    , options_(options)
-    , books_(windowBookReader(options.workerMemoryMiB))
-    , adder_(clips_, options.maxClipCount, [this] { emit listFull(); }, *books_)
+ClipListModel::ClipListModel(const ExportOptions& options, QObject* parent)
+    : QAbstractListModel(parent), options_(options), books_(windowBookReader(options.workerMemoryMiB)),
+      adder_(
+          clips_, options.maxClipCount, [this] { emit listFull(); }, *books_)
 {
     adder_.setSkipSink([this](const std::string& name, const std::string& reason) {
         emit skipped(QString::fromStdString(name + ": " + reason));
@@ -137,6 +139,82 @@ void ClipListModel::addDroppedPaths(const std::vector<std::string>& paths, int32
         adder_.addDroppedPath(path, insertPos);
     if (firstAdded_ >= 0)
         renumberFrom(firstAdded_);
+}
+
+namespace {
+
+bool clipIsEntry(const Clip& clip, const ClipListEntry& entry)
+{
+    switch (entry.kind) {
+    case ClipListEntry::Kind::File:
+        return clip.source == ClipSource::File;
+    case ClipListEntry::Kind::ArchiveEntry:
+        return clip.source == ClipSource::ArchiveEntry && clip.entryPath == entry.entryPath;
+    case ClipListEntry::Kind::Page:
+        return (clip.source == ClipSource::PdfPage || clip.source == ClipSource::TiffPage)
+               && clip.pageNumber == entry.pageNumber;
+    }
+    return false;
+}
+
+} // namespace
+
+void ClipListModel::addListEntries(const std::vector<ClipListEntry>& entries, std::vector<std::string>& gone)
+{
+    // The files and books are read into a list of their own, through an
+    // adder that knows no limit; the pictures the entries name are taken
+    // from there in turn.
+    ClipList scratch;
+    const int32_t noLimit = std::numeric_limits<int32_t>::max();
+    ClipAdder reader(
+        scratch, noLimit, [] {}, *books_);
+    reader.setNumberOrder(numberOrder());
+    std::map<std::string, ClipRun> unread;  // by path: the clips read and not yet taken
+    using Key = std::tuple<ClipListEntry::Kind, std::string, std::string, int32_t>;
+    std::set<Key> taken;
+    const auto takeFromUnread = [&](const ClipListEntry& entry) -> std::unique_ptr<Clip> {
+        const auto read = unread.find(entry.path);
+        if (read == unread.end())
+            return nullptr;
+        ClipRun& run = read->second;
+        const auto found =
+            std::find_if(run.begin(), run.end(), [&](const auto& clip) { return clipIsEntry(*clip, entry); });
+        if (found == run.end())
+            return nullptr;
+        std::unique_ptr<Clip> clip = std::move(*found);
+        run.erase(found);
+        return clip;
+    };
+
+    for (const ClipListEntry& entry : entries) {
+        const Key key{entry.kind, entry.path, entry.entryPath, entry.pageNumber};
+        std::unique_ptr<Clip> clip = takeFromUnread(entry);
+        // A path not read yet is read; one read already is read again only
+        // for a picture that the list names twice, which then comes in as a
+        // clip of its own.
+        if (!clip && (!unread.count(entry.path) || taken.count(key))) {
+            int32_t end = -1;
+            reader.addDroppedFile(entry.path, end);
+            ClipRun& run = unread[entry.path];
+            while (scratch.count() > 0)
+                run.push_back(scratch.removeAt(0));
+            clip = takeFromUnread(entry);
+        }
+        if (!clip) {
+            gone.push_back(clipListEntryName(entry));
+            continue;
+        }
+        taken.insert(key);
+        if (clips_.count() >= options_.maxClipCount) {
+            adder_.setAccepting(false);
+            emit listFull();
+            break;
+        }
+        const int32_t row = clips_.count();
+        beginInsertRows(QModelIndex(), row, row);
+        clips_.append(std::move(clip));
+        endInsertRows();
+    }
 }
 
 // ------------------------------------------------------------ removing
@@ -288,6 +366,15 @@ void ClipListModel::sortByName()
         return;
     const NumberOrder numbers = numberOrder();
     reorder([&] { clips_.sortByName(numbers); });
+}
+
+bool ClipListModel::isSortedByName() const
+{
+    ClipList sorted;
+    for (int32_t row = 0; row < clips_.count(); ++row)
+        sorted.append(std::make_unique<Clip>(*clips_.clipAt(row)));
+    sorted.sortByName(numberOrder());
+    return orderOf(sorted) == orderOf(clips_);
 }
 
 void ClipListModel::arrange(const ClipOrder& order, ClipShelf& shelf)
@@ -475,7 +562,7 @@ bool ClipListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, 
     if (!data || parent.isValid())
         return false;
     if (data->hasFormat(rowsFormat))
-        return !state_.autoSort && draggedRows(data).has_value();
+        return draggedRows(data).has_value();
     return data->hasUrls();
 }
 

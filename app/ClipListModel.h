@@ -11,6 +11,7 @@
 
 #include "app/ClipVerdict.h"
 #include "core/ClipList.h"
+#include "core/ClipListFile.h"
 #include "core/ClipOrder.h"
 #include "core/ExportOptions.h"
 
@@ -42,10 +43,11 @@ public:
     // The MIME type of rows dragged inside the list.
     static inline const QString rowsFormat = QStringLiteral("Pagrin:DragDrop");
 
-    // `state` gives autoSort: while the list keeps itself sorted, a drop
-    // moves no rows. `options` gives maxClipCount and the number order that
-    // folders are added and the list is sorted in. Both outlive the model.
-    ClipListModel(const AppState& state, const ExportOptions& options, QObject* parent = nullptr);
+    // `options` gives maxClipCount and the number order that folders are
+    // added and the list is sorted in, and outlives the model. Whether the
+    // list is kept sorted is the view's business: the model moves rows
+    // whenever it is asked to.
+    explicit ClipListModel(const ExportOptions& options, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -63,6 +65,12 @@ public:
     // Files and folders of a drop at `insertPos` (negative or past the end
     // appends), in their order.
     void addDroppedPaths(const std::vector<std::string>& paths, int32_t insertPos);
+    // The pictures of a saved list, appended in the list's order. Each file
+    // and book is read as a dropped one is (a picture is checked, a book
+    // read by the workers), once however many of its pictures the list
+    // names; the entries that are no longer there go to `gone`, by name. A
+    // full list stops them with its message.
+    void addListEntries(const std::vector<ClipListEntry>& entries, std::vector<std::string>& gone);
     // The adder's latch: closed by the list-full message, opened again by a
     // removal that leaves room, by clearing and by an undo that does.
     bool accepting() const { return adder_.accepting(); }
@@ -94,6 +102,8 @@ public:
 
     // Sorts by name in the number order of the options.
     void sortByName();
+    // Whether sortByName would leave the order as it is.
+    bool isSortedByName() const;
     // Puts the list into `order` (undo and redo): clips it does not name go
     // onto the shelf, those it names come from the list or the shelf; then
     // the latch opens when there is room.
@@ -119,8 +129,8 @@ public:
     // The rows of `indexes` in the model's own type.
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     Qt::DropActions supportedDropActions() const override;
-    // Rows of this very list while it is not kept sorted, and files from
-    // outside, drop between lines (a parent index is refused).
+    // Rows of this very list, and files from outside, drop between lines (a
+    // parent index is refused).
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                          const QModelIndex& parent) const override;
     // Rows of this list move before `row` (see moveRowsTogether); the local
@@ -147,7 +157,6 @@ private:
     template <typename Permute>
     void reorder(Permute&& permute);
 
-    const AppState& state_;
     const ExportOptions& options_;
     ClipList clips_;
     // The books are read by the window's decoding workers.

@@ -47,10 +47,8 @@ std::vector<std::string> pathsOf(const QStringList& paths)
 } // namespace
 
 ClipListView::ClipListView(AppState& state, const ExportOptions& options, QWidget* parent)
-    : QListView(parent)
-    , state_(state)
-    , model_(new ClipListModel(state, options, this))
-    , delegate_(new ClipItemDelegate(itemHeightFor(font()), this))
+    : QListView(parent), state_(state), model_(new ClipListModel(options, this)),
+      delegate_(new ClipItemDelegate(itemHeightFor(font()), this))
 {
     connect(model_, &ClipListModel::listFull, this, [this] { listFullPending_ = true; });
     connect(model_, &ClipListModel::skipped, this, [this](const QString& line) { pendingSkips_.push_back(line); });
@@ -136,6 +134,8 @@ void ClipListView::addFiles(const QStringList& paths)
     const std::vector<std::string> batch = pathsOf(paths);
     recordEdit(ClipEdit::Add, [&] {
         model_->addBatch(batch);
+        if (autoSort())
+            model_->sortByName();
         return ClipRun();
     });
     raisePendingMessage();
@@ -157,9 +157,30 @@ void ClipListView::sortByNameKeepingSelection()
 
 void ClipListView::setAutoSort(bool value)
 {
-    if (!autoSort() && value)
-        sortByNameKeepingSelection();
-    state_.autoSort = value;
+    recordEdit(ClipEdit::AutoSort, [&] {
+        if (!autoSort() && value)
+            model_->sortByName();
+        state_.autoSort = value;
+        return ClipRun();
+    });
+}
+
+void ClipListView::openList(const std::vector<ClipListEntry>& entries, std::vector<std::string>& gone)
+{
+    bool ended = false;
+    recordEdit(ClipEdit::OpenList, [&] {
+        ClipRun removed = model_->takeAll();
+        model_->addListEntries(entries, gone);
+        if (autoSort() && !model_->isSortedByName()) {
+            state_.autoSort = false;
+            ended = true;
+        }
+        selectOnly(0);
+        return removed;
+    });
+    raisePendingMessage();
+    if (ended)
+        emit autoSortEnded(tr("Auto Sort is off: the list keeps the order it was saved in."));
 }
 
 void ClipListView::clearAll()
@@ -188,12 +209,29 @@ void ClipListView::moveSelection(int step)
     if (!canMoveSelection() || (step != -1 && step != 1))
         return;
     const std::vector<int> selected = selectedRows();
-    recordEdit(ClipEdit::Move, [&] {
+    recordMove([&] {
         model_->moveRowsBy(selected, step);
         if (currentIndex().isValid())
             scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
+    });
+}
+
+template <typename Move>
+void ClipListView::recordMove(Move&& move)
+{
+    bool ended = false;
+    recordEdit(ClipEdit::Move, [&] {
+        const ClipOrder before = orderOf(clips());
+        move();
+        // Who arranges the pages by hand wants that order, not the names'.
+        if (autoSort() && orderOf(clips()) != before) {
+            state_.autoSort = false;
+            ended = true;
+        }
         return ClipRun();
     });
+    if (ended)
+        emit autoSortEnded(tr("Auto Sort is off: the list keeps the order you give it."));
 }
 
 void ClipListView::removeLeftOut()
@@ -256,13 +294,13 @@ void ClipListView::addAsDrop(Add&& add)
 template <typename Edit>
 void ClipListView::recordEdit(ClipEdit kind, Edit&& edit)
 {
-    ClipEditCommand::Side before = ClipEditCommand::sideOf(*model_, *selectionModel());
+    ClipEditCommand::Side before = ClipEditCommand::sideOf(*model_, *selectionModel(), state_.autoSort);
     ClipRun removed = edit();
-    ClipEditCommand::Side after = ClipEditCommand::sideOf(*model_, *selectionModel());
-    if (after.order == before.order)
+    ClipEditCommand::Side after = ClipEditCommand::sideOf(*model_, *selectionModel(), state_.autoSort);
+    if (after.order == before.order && after.autoSort == before.autoSort)
         return;
-    undoStack_.push(new ClipEditCommand(*model_, *selectionModel(), kind, std::move(before), std::move(after),
-                                        std::move(removed)));
+    undoStack_.push(new ClipEditCommand(*model_, *selectionModel(), state_.autoSort, kind, std::move(before),
+                                        std::move(after), std::move(removed)));
 }
 
 void ClipListView::raisePendingMessage()
@@ -455,10 +493,7 @@ void ClipListView::dropEvent(QDropEvent* event)
     const Qt::DropAction action = move ? Qt::MoveAction : Qt::CopyAction;
     if (model_->canDropMimeData(data, action, row, 0, QModelIndex())) {
         if (move) {
-            recordEdit(ClipEdit::Move, [&] {
-                model_->dropMimeData(data, action, row, 0, QModelIndex());
-                return ClipRun();
-            });
+            recordMove([&] { model_->dropMimeData(data, action, row, 0, QModelIndex()); });
         } else {
             addAsDrop([&] { model_->dropMimeData(data, action, row, 0, QModelIndex()); });
         }

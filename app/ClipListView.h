@@ -8,8 +8,9 @@
 // onto its undo stack.
 
 #include "app/ClipListModel.h"
-#include "core/ExportOptions.h"
 #include "core/ClipList.h"
+#include "core/ClipListFile.h"
+#include "core/ExportOptions.h"
 
 #include <QListView>
 #include <QPoint>
@@ -39,13 +40,16 @@ public:
     ClipListView(AppState& state, const ExportOptions& options, QWidget* parent = nullptr);
     ~ClipListView() override;
 
-    // The import command's batch: appended in order, never sorted.
+    // The import command's batch: appended in order, then sorted while the
+    // list keeps itself sorted, as every addition is.
     void addFiles(const QStringList& paths);
     // Files and folders as if dropped below the last line (the paths given
     // on the command line).
     void addPaths(const QStringList& paths);
     void sortByNameKeepingSelection();
-    // Switching auto sort on sorts the list at once.
+    // Switching auto sort on sorts the list at once. Either way the switch
+    // is an edit of its own, so that undo and redo bring back the list and
+    // the switch together.
     void setAutoSort(bool value);
     bool autoSort() const { return state_.autoSort; }
     void clearAll();
@@ -53,11 +57,18 @@ public:
     // selected.
     void removeSelection();
     // Each selected clip moves one line up (step -1) or down (step 1) past an
-    // unselected one; clips already packed at that end stay. Never while the
-    // list keeps itself sorted.
+    // unselected one; clips already packed at that end stay. A move that
+    // changes the order of a list kept sorted turns auto sort off (and says
+    // so, see autoSortEnded), as a drag of rows does.
     void moveSelection(int step);
     bool hasSelection() const;
-    bool canMoveSelection() const { return hasSelection() && !autoSort(); }
+    bool canMoveSelection() const { return hasSelection(); }
+
+    // The pictures of a saved list in place of the list's, as one edit; the
+    // entries no longer there are named in `gone`. While the list keeps
+    // itself sorted, a saved order that is not the name order turns auto
+    // sort off: the order the list was saved in is kept.
+    void openList(const std::vector<ClipListEntry>& entries, std::vector<std::string>& gone);
 
     // ---- pictures the book leaves out, and cuts of their own
 
@@ -104,6 +115,8 @@ signals:
     // A message for the user, such as the list being full; raised once the
     // list has taken the edit that caused it.
     void warningRaised(const QString& text);
+    // An edit turned auto sort off; `text` says why, for the status bar.
+    void autoSortEnded(const QString& text);
 
 protected:
     // Runs the drag of the selection and returns when it ends. Tests put
@@ -138,6 +151,10 @@ private:
     // selection and returns the clips it took out.
     template <typename Edit>
     void recordEdit(ClipEdit kind, Edit&& edit);
+    // A move of rows, made by `move`: turns auto sort off when it changed
+    // the order of a list kept sorted.
+    template <typename Move>
+    void recordMove(Move&& move);
     void raisePendingMessage();
 
     AppState& state_;

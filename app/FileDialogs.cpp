@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace pagrin {
 
@@ -11,6 +12,18 @@ namespace {
 QString filter(const QString& text, const QString& patterns)
 {
     return text + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+// Opens in the folder of `proposed` with its name filled in; a proposal of
+// a folder alone (ending in '/') fills in no name.
+void propose(QFileDialog& dialog, const QString& proposed)
+{
+    if (proposed.isEmpty())
+        return;
+    const QFileInfo info(proposed);
+    dialog.setDirectory(info.absolutePath());
+    if (!info.fileName().isEmpty())
+        dialog.selectFile(info.fileName());
 }
 
 } // namespace
@@ -49,6 +62,12 @@ QString exportNameFilter()
     return filter(QCoreApplication::translate("pagrin::FileDialogs", "Flash movie (*.swf)"), QStringLiteral("*.swf"));
 }
 
+QString listNameFilter()
+{
+    return filter(QCoreApplication::translate("pagrin::FileDialogs", "Pagrin list (*.pagrinlist)"),
+                  QStringLiteral("*.") + listSuffix);
+}
+
 QStringList chooseImportFiles(QWidget* parent, const QString& startFolder)
 {
     QFileDialog dialog(parent, QCoreApplication::translate("pagrin::FileDialogs", "Import"));
@@ -65,14 +84,62 @@ QStringList chooseImportFiles(QWidget* parent, const QString& startFolder)
     return dialog.selectedFiles();
 }
 
-QString chooseExportFile(QWidget* parent)
+QString chooseImportFolder(QWidget* parent, const QString& startFolder)
 {
-    QFileDialog dialog(parent, QCoreApplication::translate("pagrin::FileDialogs", "Export"));
+    QFileDialog dialog(parent, QCoreApplication::translate("pagrin::FileDialogs", "Import Folder"));
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+namespace {
+
+QString chooseFileToSave(QWidget* parent, const QString& title, const QString& nameFilter, const QString& suffix,
+                         const QString& proposed)
+{
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilter(exportNameFilter());
-    dialog.setDefaultSuffix(QStringLiteral("swf"));
+    dialog.setNameFilter(nameFilter);
+    dialog.setDefaultSuffix(suffix);
+    propose(dialog, proposed);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+} // namespace
+
+QString chooseExportFile(QWidget* parent, const QString& proposed)
+{
+    return chooseFileToSave(parent, QCoreApplication::translate("pagrin::FileDialogs", "Export"), exportNameFilter(),
+                            QStringLiteral("swf"), proposed);
+}
+
+QString chooseListToSave(QWidget* parent, const QString& proposed)
+{
+    return chooseFileToSave(parent, QCoreApplication::translate("pagrin::FileDialogs", "Save List"), listNameFilter(),
+                            listSuffix, proposed);
+}
+
+QString chooseListToOpen(QWidget* parent, const QString& startFolder)
+{
+    QFileDialog dialog(parent, QCoreApplication::translate("pagrin::FileDialogs", "Open List"));
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters({listNameFilter(), filter(QCoreApplication::translate("pagrin::FileDialogs", "All files"),
+                                                    QStringLiteral("*"))});
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();

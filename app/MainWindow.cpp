@@ -13,18 +13,23 @@
 #include "app/PreviewPane.h"
 #include "app/SendToPlayer.h"
 #include "app/WindowWorkers.h"
+#include "core/ClipListFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -35,7 +40,9 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace pagrin {
@@ -49,6 +56,7 @@ QString plainText(QString text)
     static const QRegularExpression mnemonicSuffix(QStringLiteral("\\(&.\\)"));
     text.remove(mnemonicSuffix);
     text.remove(QStringLiteral("..."));
+    text.remove(QChar(0x2026));  // "…"
     text.remove(QLatin1Char('&'));
     return text.trimmed();
 }
@@ -64,6 +72,28 @@ QString withShortcut(const QString& tip, const QAction* action)
     return QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText));
 }
 
+// Where the list dialogs open: the folder of the latest list while it
+// exists, else the user's documents or home folder.
+QString listStartFolder(const AppState& state)
+{
+    for (const std::string& list : state.recentLists) {
+        const QString folder = QFileInfo(QString::fromStdString(list)).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+// A name cut before its last '.', when that leaves something.
+QString stem(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
 } // namespace
 
 MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
@@ -73,7 +103,14 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     , clipList_(new ClipListView(state, options, this))
     , idleText_(new QLabel(tr("Ready"), this))
     , chooseImport_([this](QWidget* owner) { return chooseImportFiles(owner, importStartFolder()); })
-    , chooseExport_(chooseExportFile)
+    , chooseExport_([this](QWidget* owner) { return chooseExportFile(owner, proposedExportPath()); })
+    , chooseImportFolder_([this](QWidget* owner) { return chooseImportFolder(owner, importStartFolder()); })
+    , chooseListToSave_([this](QWidget* owner) {
+        const QString name = bookName();
+        const QString folder = listStartFolder(state_) + QLatin1Char('/');
+        return chooseListToSave(owner, name.isEmpty() ? folder : folder + name + QLatin1Char('.') + listSuffix);
+    })
+    , chooseListToOpen_([this](QWidget* owner) { return chooseListToOpen(owner, listStartFolder(state_)); })
     , openFolder_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setWindowTitle(tr("Pagrin"));
@@ -89,6 +126,7 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     // A long path of an export must not widen the window.
     idleText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     readyText_ = idleText_->text();
+    idleText_->installEventFilter(this);
     statusBar()->addWidget(idleText_, 1);
     statusBar()->setSizeGripEnabled(true);
 
@@ -111,6 +149,11 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     connectLeftOutMarks();
     connect(clipList_, &ClipListView::clipsChanged, this, &MainWindow::updateCommands);
     connect(clipList_, &ClipListView::warningRaised, this, &MainWindow::onWarning);
+    connect(clipList_, &ClipListView::autoSortEnded, this, [this](const QString& text) {
+        constexpr int shownMs = 10000;
+        statusBar()->showMessage(text, shownMs);
+        updateCommands();
+    });
     connect(clipList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::updateCommands);
     QUndoStack* undo = clipList_->undoStack();
@@ -124,7 +167,14 @@ MainWindow::MainWindow(AppState& state, ExportOptions& options, QWidget* parent)
     });
     updateCommands();
 
-    const WindowGeometry& geometry = state_.geometry;
+    WindowGeometry& geometry = state_.geometry;
+    // Never larger than the screen's room, the first window above all,
+    // whose size is made for a larger screen.
+    if (const QScreen* screen = this->screen()) {
+        const QSize room = screen->availableGeometry().size();
+        geometry.width = std::min(geometry.width, int32_t(room.width()));
+        geometry.height = std::min(geometry.height, int32_t(room.height()));
+    }
     if (geometry.x != WindowGeometry::noPosition && geometry.y != WindowGeometry::noPosition)
         move(geometry.x, geometry.y);
     resize(geometry.width, geometry.height);
@@ -151,6 +201,9 @@ void MainWindow::buildMenu()
     connect(addCommand(fileMenu_, Command::Import, tr("&Import Pictures..."),
                        tr("Imports picture files.")),
             &QAction::triggered, this, &MainWindow::onImport);
+    connect(addCommand(fileMenu_, Command::ImportFolder, tr("Import &Folder..."),
+                       tr("Imports the pictures and books of a folder, as a drop of it does.")),
+            &QAction::triggered, this, &MainWindow::onImportFolder);
     connect(addCommand(fileMenu_, Command::Export, tr("&Export Flash Movie..."),
                        tr("Creates the Flash movie files.")),
             &QAction::triggered, this, &MainWindow::onExport);
@@ -158,8 +211,18 @@ void MainWindow::buildMenu()
                        tr("Copies the book exported last to the connected player.")),
             &QAction::triggered, this, &MainWindow::onSendToPlayer);
     fileMenu_->addSeparator();
-    connect(addCommand(fileMenu_, Command::Exit, tr("E&xit"), tr("Quits the application.")),
-            &QAction::triggered, this, &QWidget::close);
+    connect(addCommand(fileMenu_, Command::OpenList, tr("&Open List..."),
+                       tr("Puts the pictures of a saved list in place of the list.")),
+            &QAction::triggered, this, &MainWindow::onOpenList);
+    recentMenu_ = fileMenu_->addMenu(tr("Open &Recent"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    connect(addCommand(fileMenu_, Command::SaveList, tr("&Save List..."),
+                       tr("Writes the list to a file, to be opened again later.")),
+            &QAction::triggered, this, &MainWindow::onSaveList);
+    fileMenu_->addSeparator();
+    connect(addCommand(fileMenu_, Command::Exit, tr("E&xit"), tr("Quits the application.")), &QAction::triggered, this,
+            &QWidget::close);
 
     toolsMenu_ = menuBar()->addMenu(tr("&Tools"));
     connect(addCommand(toolsMenu_, Command::SortByName, tr("Sort by &Name"),
@@ -236,6 +299,9 @@ void MainWindow::setShortcutsAndIcons()
         QStyle::StandardPixmap fallback;
     } commands[] = {
         {Command::Import, QKeySequence(Qt::CTRL | Qt::Key_O), "document-open", QStyle::SP_DialogOpenButton},
+        {Command::ImportFolder, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), "folder-open", QStyle::SP_DirOpenIcon},
+        {Command::OpenList, QKeySequence(), "document-open", noFallback},
+        {Command::SaveList, QKeySequence(Qt::CTRL | Qt::Key_S), "document-save", noFallback},
         {Command::Export, QKeySequence(Qt::CTRL | Qt::Key_E), "document-save-as", QStyle::SP_DialogSaveButton},
         {Command::Exit, QKeySequence(Qt::CTRL | Qt::Key_Q), "application-exit", QStyle::SP_DialogCloseButton},
         {Command::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z), "edit-undo", QStyle::SP_ArrowBack},
@@ -316,6 +382,8 @@ void MainWindow::updateCommands()
     action(Command::MoveUp)->setEnabled(clipList_->canMoveSelection());
     action(Command::MoveDown)->setEnabled(clipList_->canMoveSelection());
     updatePictureCommands();
+    action(Command::SaveList)->setEnabled(any);
+    updateRecentMenu();
 }
 
 QString MainWindow::importStartFolder() const
@@ -329,6 +397,30 @@ QString MainWindow::importStartFolder() const
     return QDir::homePath();
 }
 
+QString MainWindow::bookName() const
+{
+    const Clip* first = clipList_->clips().clipAt(0);
+    if (!first)
+        return {};
+    if (!first->folderRoot.empty()) {
+        const QString folder = QDir::cleanPath(QString::fromStdString(first->folderRoot));
+        const QString name = QFileInfo(folder).fileName();
+        if (!name.isEmpty())
+            return name;
+    }
+    if (first->isInBook())
+        return stem(QString::fromStdString(first->bookName));
+    return QString::fromStdString(first->name);
+}
+
+QString MainWindow::proposedExportPath() const
+{
+    const QString last = QString::fromStdString(state_.lastExportFolder);
+    const QDir folder(!last.isEmpty() && QFileInfo(last).isDir() ? last : importStartFolder());
+    const QString name = bookName();
+    return name.isEmpty() ? folder.path() + QLatin1Char('/') : folder.filePath(name + QStringLiteral(".swf"));
+}
+
 // ------------------------------------------------------------ commands
 
 void MainWindow::onImport()
@@ -340,11 +432,148 @@ void MainWindow::onImport()
     clipList_->addFiles(paths);
 }
 
+void MainWindow::onImportFolder()
+{
+    const QString folder = chooseImportFolder_(this);
+    if (folder.isEmpty())
+        return;
+    // The next dialog opens beside it, where the next volume likely is.
+    state_.lastImportFolder = QFileInfo(QDir::cleanPath(folder)).absolutePath().toStdString();
+    clipList_->addPaths({folder});
+}
+
+void MainWindow::onSaveList()
+{
+    const QString path = chooseListToSave_(this);
+    if (!path.isEmpty())
+        saveList(path);
+}
+
+void MainWindow::onOpenList()
+{
+    const QString path = chooseListToOpen_(this);
+    if (!path.isEmpty())
+        openList(path);
+}
+
+bool MainWindow::saveList(const QString& path)
+{
+    std::vector<ClipListEntry> entries;
+    const ClipList& clips = clipList_->clips();
+    entries.reserve(size_t(clips.count()));
+    for (int32_t i = 0; i < clips.count(); ++i) {
+        ClipListEntry entry = clipListEntryOf(*clips.clipAt(i));
+        // The list is opened again from anywhere: no path of it may depend
+        // on the folder the program was started in.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(entry.path, error);
+        if (!error)
+            entry.path = absolute.string();
+        entries.push_back(std::move(entry));
+    }
+    const std::string text = writeClipListFile(entries);
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly)
+                         && file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
+    if (!written) {
+        showWarning(this, tr("The list could not be saved to %1.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    rememberRecentList(path);
+    return true;
+}
+
+bool MainWindow::openList(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    // A list of the largest book the list holds stays far below this.
+    constexpr qint64 largestList = qint64(64) << 20;
+    QFile file(path);
+    QByteArray bytes;
+    const bool read = file.open(QIODevice::ReadOnly) && file.size() <= largestList
+                      && (bytes = file.read(largestList + 1), file.error() == QFileDevice::NoError)
+                      && bytes.size() <= largestList;
+    if (!read) {
+        forgetRecentList(path);
+        showWarning(this, tr("The list %1 cannot be read.").arg(shown));
+        return false;
+    }
+    const ClipListFileContents contents = readClipListFile(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (contents.fault != ClipListFileFault::None) {
+        forgetRecentList(path);
+        showWarning(this, contents.fault == ClipListFileFault::NewerVersion
+                              ? tr("The list %1 was saved by a newer version of Pagrin.").arg(shown)
+                              : tr("%1 is not a list of Pagrin.").arg(shown));
+        return false;
+    }
+    std::vector<std::string> gone;
+    clipList_->openList(contents.entries, gone);
+    rememberRecentList(path);
+    if (gone.empty() && contents.badLines.empty())
+        return true;
+
+    // One message for the whole list, however much of it is gone.
+    constexpr size_t shownLines = 20;
+    QStringList lines;
+    if (!gone.empty())
+        lines << tr("These pictures of the list are no longer there:");
+    for (size_t i = 0; i < gone.size() && i < shownLines; ++i)
+        lines << QDir::toNativeSeparators(QString::fromStdString(gone[i]));
+    if (gone.size() > shownLines)
+        lines << tr("...and %1 more").arg(gone.size() - shownLines);
+    for (size_t i = 0; i < contents.badLines.size() && i < shownLines; ++i)
+        lines << tr("Line %1 of the list cannot be read.").arg(contents.badLines[i].lineNumber);
+    if (contents.badLines.size() > shownLines)
+        lines << tr("...and %1 more").arg(contents.badLines.size() - shownLines);
+    showWarning(this, lines.join(QLatin1Char('\n')));
+    return true;
+}
+
+void MainWindow::rememberRecentList(const QString& path)
+{
+    const std::string list = QFileInfo(path).absoluteFilePath().toStdString();
+    std::vector<std::string>& recent = state_.recentLists;
+    recent.erase(std::remove(recent.begin(), recent.end(), list), recent.end());
+    recent.insert(recent.begin(), list);
+    if (recent.size() > size_t(maxRecentLists))
+        recent.resize(size_t(maxRecentLists));
+    updateRecentMenu();
+}
+
+void MainWindow::forgetRecentList(const QString& path)
+{
+    const std::string list = QFileInfo(path).absoluteFilePath().toStdString();
+    std::vector<std::string>& recent = state_.recentLists;
+    recent.erase(std::remove(recent.begin(), recent.end(), list), recent.end());
+    updateRecentMenu();
+}
+
+void MainWindow::updateRecentMenu()
+{
+    recentMenu_->menuAction()->setEnabled(!state_.recentLists.empty());
+}
+
+void MainWindow::fillRecentMenu()
+{
+    // Filled as it opens, never while one of its items is being chosen.
+    recentMenu_->clear();
+    int number = 0;
+    for (const std::string& list : state_.recentLists) {
+        const QString path = QString::fromStdString(list);
+        QString shown = QDir::toNativeSeparators(path);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* open = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(QString::number(++number), shown));
+        open->setData(path);
+        connect(open, &QAction::triggered, this, [this, path] { openList(path); });
+    }
+}
+
 void MainWindow::onExport()
 {
     const QString path = chooseExport_(this);
     if (path.isEmpty())
         return;
+    state_.lastExportFolder = QFileInfo(path).absolutePath().toStdString();
     clearExportReport();
     ExportSummary summary;
     const bool done = ExportProgressDialog::runExport(clipList_->clips(), options_, path, this, &summary);
@@ -359,17 +588,38 @@ void MainWindow::showExportReport(const ExportSummary& summary)
 {
     exportFolder_ = summary.folder;
     lastBook_ = summary.indexPath;
-    const QString report = tr("Saved %1 (pages: %2, part movies: %3)")
-                               .arg(QDir::toNativeSeparators(summary.indexPath), QString::number(summary.pages),
-                                    QString::number(summary.parts));
-    idleText_->setText(report);
-    idleText_->setToolTip(report);
+    reportPath_ = QDir::toNativeSeparators(summary.indexPath);
+    reportFormat_ = tr("Saved %1 (pages: %2, part movies: %3)")
+                        .arg(QStringLiteral("%1"), QString::number(summary.pages), QString::number(summary.parts));
+    idleText_->setToolTip(reportFormat_.arg(reportPath_));
     openFolderButton_->show();
+    layOutReport();
+}
+
+void MainWindow::layOutReport()
+{
+    if (reportPath_.isEmpty())
+        return;
+    // The path gives way in its middle: its start and the book's name at
+    // its end, and the figures after it, stay in view.
+    const QFontMetrics metrics(idleText_->font());
+    const int room = idleText_->contentsRect().width() - 2 * idleText_->margin();
+    const int others = metrics.horizontalAdvance(reportFormat_.arg(QString()));
+    idleText_->setText(reportFormat_.arg(metrics.elidedText(reportPath_, Qt::ElideMiddle, std::max(0, room - others))));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == idleText_ && event->type() == QEvent::Resize)
+        layOutReport();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::clearExportReport()
 {
     exportFolder_.clear();
+    reportPath_.clear();
+    reportFormat_.clear();
     idleText_->setText(readyText_);
     idleText_->setToolTip(QString());
     openFolderButton_->hide();

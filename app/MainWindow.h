@@ -57,6 +57,9 @@ enum class Command {
     KeepWhole,
     CutAsBook,
     SendToPlayer,
+    ImportFolder,
+    OpenList,
+    SaveList,
 };
 
 class MainWindow : public QMainWindow {
@@ -75,6 +78,9 @@ public:
     QMenu* toolsMenu() const { return toolsMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
     QMenu* listMenu() const { return listMenu_; }
+    // File > Open Recent: the lists saved or opened last, the latest first
+    // (its items are made as it opens).
+    QMenu* recentMenu() const { return recentMenu_; }
     QToolBar* toolBar() const { return toolBar_; }
     // The text of the status bar's message pane as shown now.
     QString statusText() const;
@@ -96,6 +102,24 @@ public:
     // Where the import dialog opens: the folder of the last import while it
     // exists, else the user's pictures or home folder.
     QString importStartFolder() const;
+    // What the export dialog proposes: the book's name with ".swf", in the
+    // folder of the last export while it exists (else where the import
+    // dialog opens).
+    QString proposedExportPath() const;
+    // The name of the book in the list: the folder's or the archive's that
+    // its first picture came from, else that picture's own; empty for an
+    // empty list.
+    QString bookName() const;
+
+    // The dialogs of Import Folder, Save List and Open List.
+    void setImportFolderChooser(ChooseFile choose) { chooseImportFolder_ = std::move(choose); }
+    void setSaveListChooser(ChooseFile choose) { chooseListToSave_ = std::move(choose); }
+    void setOpenListChooser(ChooseFile choose) { chooseListToOpen_ = std::move(choose); }
+    // Writes the list to a list file, or puts the pictures of one in place
+    // of the list (undoable); either way the file joins the recent lists.
+    // What goes wrong is told in a message; the answer is whether it worked.
+    bool saveList(const QString& path);
+    bool openList(const QString& path);
 
     // Shows a folder in the file manager (QDesktopServices); tests look in
     // its place. False when nothing could show it.
@@ -108,6 +132,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -131,6 +156,16 @@ private:
     ClipListModel& clipListModel() const;
 
     void onImport();
+    void onImportFolder();
+    void onSaveList();
+    void onOpenList();
+    void rememberRecentList(const QString& path);
+    void forgetRecentList(const QString& path);
+    void updateRecentMenu();
+    void fillRecentMenu();
+    // The report of the last export, its path elided in the middle so that
+    // the whole report fits the message pane.
+    void layOutReport();
     void onExport();
     void onSortByName();
     void onAutoSort();
@@ -157,6 +192,9 @@ private:
     QToolButton* openFolderButton_ = nullptr;
     QString exportFolder_;
     QString lastBook_;  // the index movie of the last export, for Send to Player
+    QString reportFormat_;  // the report with "%1" for the path
+    QString reportPath_;    // empty: no report shown
+    QMenu* recentMenu_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
@@ -166,6 +204,9 @@ private:
     std::map<Command, QAction*> actions_;
     ChooseFiles chooseImport_;
     ChooseFile chooseExport_;
+    ChooseFile chooseImportFolder_;
+    ChooseFile chooseListToSave_;
+    ChooseFile chooseListToOpen_;
     OpenFolder openFolder_;
     bool sizeSettled_ = false;
     QElapsedTimer shownAt_;

@@ -28,6 +28,12 @@ QString& settingsPathOverride()
     return path;
 }
 
+// "State"/recentList1 to recentList5: the saved clip lists, the latest first.
+QString recentListKey(int32_t number)
+{
+    return QStringLiteral("State/recentList%1").arg(number);
+}
+
 QString optionsKey(const char* key)
 {
     return QStringLiteral("Options/") + QLatin1String(key);
@@ -262,6 +268,13 @@ void loadSettings(AppState& state, ExportOptions& options)
     state.previewWidth = readInt(settings, stateKey("previewWidth"), stateDefaults.previewWidth);
     state.maximized = readSwitch(settings, stateKey("maximized"), stateDefaults.maximized, SwitchRule::nonZero);
     state.lastImportFolder = readText(settings, stateKey("lastImportFolder")).toStdString();
+    state.lastExportFolder = readText(settings, stateKey("lastExportFolder")).toStdString();
+    state.recentLists.clear();
+    for (int32_t i = 1; i <= maxRecentLists; ++i) {
+        const QString list = readText(settings, recentListKey(i));
+        if (!list.isEmpty())
+            state.recentLists.push_back(list.toStdString());
+    }
 
     options.imageAutoPaging = readSwitch(settings, optionsKey("imageAutoPaging"), optionDefaults.imageAutoPaging,
                                          SwitchRule::onlyOne);
@@ -334,6 +347,14 @@ bool saveState(const AppState& state, const ExportOptions& options)
     };
     if (!state.lastImportFolder.empty())
         keys.push_back({stateKey("lastImportFolder"), QString::fromStdString(state.lastImportFolder)});
+    if (!state.lastExportFolder.empty())
+        keys.push_back({stateKey("lastExportFolder"), QString::fromStdString(state.lastExportFolder)});
+    for (int32_t i = 1; i <= maxRecentLists; ++i) {
+        const size_t at = size_t(i - 1);
+        keys.push_back({recentListKey(i), at < state.recentLists.size()
+                                              ? QVariant(QString::fromStdString(state.recentLists[at]))
+                                              : QVariant()});
+    }
     return writeKeys(keys);
 }
 

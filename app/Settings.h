@@ -22,7 +22,9 @@ QString setSettingsFilePath(const QString& path);
 // turns imageAutoPaging and imageAutoSizing on, while any value but 0 turns
 // imageLeftPageFirst, autoSort, maximized and previewVisible on; they are
 // written as 1 or 0. The preview pane's width is "previewWidth" of "State";
-// "State"/lastImportFolder is text (UTF-8), taken as it is.
+// "State"/lastImportFolder and lastExportFolder are text (UTF-8), taken as
+// they are, and so are recentList1 to recentList5, the saved clip lists that
+// File > Open Recent offers (an empty or missing key is passed over).
 void loadSettings(AppState& state, ExportOptions& options);
 
 // The options dialog's OK: the four picture keys of "Options", each as a
@@ -47,8 +49,9 @@ bool savePageOptions(const ExportOptions& options);
 
 // Program exit: the "State" keys x, y, cx, cy, autoSort, previewVisible and
 // previewWidth, and "Options"/maxPartSize, as above; lastImportFolder once a
-// folder was chosen, and maximized=1 while the window was closed maximised
-// (the key goes otherwise). maxClipCount is never written.
+// folder was chosen, lastExportFolder so too, the recent lists (the keys of
+// those no longer kept go), and maximized=1 while the window was closed
+// maximised (the key goes otherwise). maxClipCount is never written.
 bool saveState(const AppState& state, const ExportOptions& options);
 
 } // namespace pagrin

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace pagrin {
 
@@ -81,14 +82,19 @@ constexpr int32_t nearestAllowedPageWidth(int32_t width)
     return width < pageWidths.minimum ? pageWidths.minimum : width > pageWidths.maximum ? pageWidths.maximum : width;
 }
 
-// The main window's outer rectangle, frame included.
+// The main window's outer rectangle, frame included. The size without a
+// stored one is room for the list beside the preview of a page; the window
+// makes it smaller on a screen that has less room.
 struct WindowGeometry {
     static constexpr int32_t noPosition = -65535;  // either coordinate: the window system places it
     int32_t x = noPosition;
     int32_t y = noPosition;
-    int32_t width = 540;
-    int32_t height = 310;
+    int32_t width = 800;
+    int32_t height = 560;
 };
+
+// How many saved clip lists File > Open Recent offers.
+inline constexpr int32_t maxRecentLists = 5;
 
 // Section "State" of Pagrin.ini.
 struct AppState {
@@ -98,6 +104,8 @@ struct AppState {
     std::string lastImportFolder{};  // where the import dialog opens, UTF-8; empty: never chosen
     bool previewVisible = true;   // the preview pane beside the list
     int32_t previewWidth = 0;     // its width in pixels (0: room for a page); the list takes the rest
+    std::string lastExportFolder{};  // where the export dialog opens, UTF-8; empty: never chosen
+    std::vector<std::string> recentLists{};  // saved clip lists, the latest first; at most maxRecentLists
 };
 
 } // namespace pagrin

@@ -69,6 +69,14 @@
         <source>Keep Whole</source>
         <translation>나누지 않기</translation>
     </message>
+    <message>
+        <source>Auto Sort</source>
+        <translation>자동 정렬</translation>
+    </message>
+    <message>
+        <source>Open List</source>
+        <translation>목록 열기</translation>
+    </message>
 </context>
 <context>
     <name>ExportMessages</name>
@@ -313,6 +321,14 @@
         <source>There are too many files in the list.</source>
         <translation>목록에 파일이 너무 많습니다.</translation>
     </message>
+    <message>
+        <source>Auto Sort is off: the list keeps the order it was saved in.</source>
+        <translation>자동 정렬을 해제했습니다. 목록은 저장된 순서를 따릅니다.</translation>
+    </message>
+    <message>
+        <source>Auto Sort is off: the list keeps the order you give it.</source>
+        <translation>자동 정렬을 해제했습니다. 목록은 직접 정한 순서를 따릅니다.</translation>
+    </message>
 </context>
 <context>
     <name>pagrin::ExportProgressDialog</name>
@@ -398,6 +414,22 @@
     <message>
         <source>PDF (*.pdf)</source>
         <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Pagrin list (*.pagrinlist)</source>
+        <translation>Pagrin 목록 (*.pagrinlist)</translation>
+    </message>
+    <message>
+        <source>Import Folder</source>
+        <translation>폴더 가져오기</translation>
+    </message>
+    <message>
+        <source>Save List</source>
+        <translation>목록 저장</translation>
+    </message>
+    <message>
+        <source>Open List</source>
+        <translation>목록 열기</translation>
     </message>
 </context>
 <context>
@@ -605,6 +637,62 @@
     <message>
         <source>Sent %1 to the player</source>
         <translation>%1을(를) 플레이어로 보냈습니다</translation>
+    </message>
+    <message>
+        <source>Import &amp;Folder...</source>
+        <translation>폴더 가져오기…</translation>
+    </message>
+    <message>
+        <source>Imports the pictures and books of a folder, as a drop of it does.</source>
+        <translation>폴더의 그림과 책을, 폴더를 끌어다 놓을 때처럼 가져옵니다.</translation>
+    </message>
+    <message>
+        <source>&amp;Open List...</source>
+        <translation>목록 열기(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>Puts the pictures of a saved list in place of the list.</source>
+        <translation>저장한 목록의 그림으로 지금 목록을 바꿉니다.</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>최근 목록(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Save List...</source>
+        <translation>목록 저장(&amp;S)...</translation>
+    </message>
+    <message>
+        <source>Writes the list to a file, to be opened again later.</source>
+        <translation>목록을 파일로 저장해 나중에 다시 열 수 있게 합니다.</translation>
+    </message>
+    <message>
+        <source>The list could not be saved to %1.</source>
+        <translation>목록을 %1에 저장할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The list %1 cannot be read.</source>
+        <translation>목록 %1을(를) 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The list %1 was saved by a newer version of Pagrin.</source>
+        <translation>목록 %1은(는) 더 새로운 버전의 Pagrin으로 저장되었습니다.</translation>
+    </message>
+    <message>
+        <source>%1 is not a list of Pagrin.</source>
+        <translation>%1은(는) Pagrin 목록이 아닙니다.</translation>
+    </message>
+    <message>
+        <source>These pictures of the list are no longer there:</source>
+        <translation>목록의 다음 그림이 더 이상 없습니다:</translation>
+    </message>
+    <message>
+        <source>...and %1 more</source>
+        <translation>...외 %1개</translation>
+    </message>
+    <message>
+        <source>Line %1 of the list cannot be read.</source>
+        <translation>목록의 %1번째 줄을 읽을 수 없습니다.</translation>
     </message>
 </context>
 <context>

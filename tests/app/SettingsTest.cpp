@@ -30,6 +30,7 @@ bool operator==(const AppState& a, const AppState& b)
     const WindowGeometry& h = b.geometry;
     return g.x == h.x && g.y == h.y && g.width == h.width && g.height == h.height && a.autoSort == b.autoSort
            && a.maximized == b.maximized && a.lastImportFolder == b.lastImportFolder
+           && a.lastExportFolder == b.lastExportFolder && a.recentLists == b.recentLists
            && a.previewVisible == b.previewVisible && a.previewWidth == b.previewWidth;
 }
 
@@ -124,8 +125,9 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefaultAndCreatesNothing)
     EXPECT_EQ(state, AppState());
     EXPECT_EQ(options, ExportOptions());
     EXPECT_EQ(state.geometry.x, -65535);
-    EXPECT_EQ(state.geometry.width, 540);
-    EXPECT_EQ(state.geometry.height, 310);
+    // Room for the list and the preview of a page.
+    EXPECT_EQ(state.geometry.width, 800);
+    EXPECT_EQ(state.geometry.height, 560);
     EXPECT_EQ(options.imageMaxWidth, 355);
     EXPECT_EQ(options.maxPartSize, 1000000);
     EXPECT_EQ(options.maxClipCount, 5000);
@@ -141,8 +143,8 @@ TEST_F(SettingsTest, FirstRunFileHoldsTheSevenStateKeysAndOnlyMaxPartSize)
         {"State",
          {{"x", "-65535"},
           {"y", "-65535"},
-          {"cx", "540"},
-          {"cy", "310"},
+          {"cx", "800"},
+          {"cy", "560"},
           {"autoSort", "1"},
           {"previewVisible", "1"},
           {"previewWidth", "0"}}},
@@ -262,6 +264,32 @@ TEST_F(SettingsTest, TheMaximisedStateAndTheLastImportFolderComeBack)
     load(loaded, options);
     EXPECT_FALSE(loaded.maximized);
     EXPECT_EQ(loaded.lastImportFolder, folder);
+}
+
+TEST_F(SettingsTest, TheExportFolderAndTheRecentListsAreKeptAsText)
+{
+    AppState state;
+    state.lastExportFolder = "/책/내보낸 책, 제1권";
+    state.recentLists = {"/lists/최근.pagrinlist", "/lists/b.pagrinlist", "/lists/c.pagrinlist",
+                         "/lists/d.pagrinlist", "/lists/e.pagrinlist"};
+    ASSERT_TRUE(saveState(state, ExportOptions()));
+    AppState loaded;
+    ExportOptions options;
+    load(loaded, options);
+    EXPECT_EQ(loaded.lastExportFolder, state.lastExportFolder);
+    EXPECT_EQ(loaded.recentLists, state.recentLists);
+
+    // Fewer lists: the keys of those no longer kept go.
+    state.recentLists = {"/lists/b.pagrinlist"};
+    ASSERT_TRUE(saveState(state, ExportOptions()));
+    EXPECT_FALSE(readFile().contains("recentList2"));
+    load(loaded, options);
+    EXPECT_EQ(loaded.recentLists, state.recentLists);
+
+    // A gap in a hand-edited file is passed over.
+    writeFile("[State]\nrecentList2=/x.pagrinlist\nrecentList4=/y.pagrinlist\nrecentList6=/z.pagrinlist\n");
+    load(loaded, options);
+    EXPECT_EQ(loaded.recentLists, (std::vector<std::string>{"/x.pagrinlist", "/y.pagrinlist"}));
 }
 
 TEST_F(SettingsTest, TheNewStateKeysReadFromAHandEditedFile)

@@ -80,7 +80,7 @@ protected:
     QTemporaryDir folder;
     AppState state;
     ExportOptions options;
-    ClipListModel model{state, options};
+    ClipListModel model{options};
     QItemSelectionModel selection{&model};
 };
 
@@ -209,12 +209,14 @@ TEST_F(ClipListModelTest, AnEditIsUndoneAndMadeAgainThroughTheModelAndTheSelecti
 {
     importNames(model, QStringLiteral("abcd"));
     select(QStringLiteral("bd"), u'd');
-    ClipEditCommand::Side before = ClipEditCommand::sideOf(model, selection);
+    bool autoSort = true;
+    ClipEditCommand::Side before = ClipEditCommand::sideOf(model, selection, autoSort);
     ClipRun removed = model.takeRows({1, 3});
     selection.setCurrentIndex(model.index(1, 0), QItemSelectionModel::ClearAndSelect);
-    ClipEditCommand::Side after = ClipEditCommand::sideOf(model, selection);
+    autoSort = false;
+    ClipEditCommand::Side after = ClipEditCommand::sideOf(model, selection, autoSort);
     QUndoStack stack;
-    stack.push(new ClipEditCommand(model, selection, ClipEdit::Remove, std::move(before), std::move(after),
+    stack.push(new ClipEditCommand(model, selection, autoSort, ClipEdit::Remove, std::move(before), std::move(after),
                                    std::move(removed)));
     EXPECT_EQ(names(model), QStringLiteral("ac")) << "the push finds the edit made";
     EXPECT_EQ(stack.undoText(), QStringLiteral("목록에서 제거"));
@@ -223,17 +225,19 @@ TEST_F(ClipListModelTest, AnEditIsUndoneAndMadeAgainThroughTheModelAndTheSelecti
     EXPECT_EQ(names(model), QStringLiteral("abcd"));
     EXPECT_EQ(selectedNames(), QStringLiteral("bd"));
     EXPECT_EQ(currentName(), QStringLiteral("d"));
+    EXPECT_TRUE(autoSort) << "the switch comes back with the list";
 
     stack.redo();
     EXPECT_EQ(names(model), QStringLiteral("ac"));
     EXPECT_EQ(selectedNames(), QStringLiteral("c"));
     EXPECT_EQ(currentName(), QStringLiteral("c"));
+    EXPECT_FALSE(autoSort);
 }
 
 TEST_F(ClipListModelTest, DroppedRowsMoveOnlyInTheListTheyCameFrom)
 {
     importNames(model, QStringLiteral("abcde"));
-    ClipListModel other(state, options);
+    ClipListModel other(options);
     importNames(other, QStringLiteral("abcde"));
     const std::unique_ptr<QMimeData> ours = dragOf(model, {3, 0});
     const std::unique_ptr<QMimeData> theirs = dragOf(other, {0, 3});
@@ -251,13 +255,11 @@ TEST_F(ClipListModelTest, DroppedRowsMoveOnlyInTheListTheyCameFrom)
 
     // Rows that no longer hold the clips they held are not taken either.
     EXPECT_FALSE(model.canDropMimeData(ours.get(), Qt::MoveAction, 0, 0, QModelIndex()));
-    // Nor any rows while the list keeps itself sorted.
+    // Fresh rows move again.
     const std::unique_ptr<QMimeData> fresh = dragOf(model, {1});
     EXPECT_TRUE(model.canDropMimeData(fresh.get(), Qt::MoveAction, 0, 0, QModelIndex()));
-    state.autoSort = true;
-    EXPECT_FALSE(model.canDropMimeData(fresh.get(), Qt::MoveAction, 0, 0, QModelIndex()));
-    EXPECT_FALSE(model.dropMimeData(fresh.get(), Qt::MoveAction, 0, 0, QModelIndex()));
-    EXPECT_EQ(names(model), QStringLiteral("bcead"));
+    EXPECT_TRUE(model.dropMimeData(fresh.get(), Qt::MoveAction, 0, 0, QModelIndex()));
+    EXPECT_EQ(names(model), QStringLiteral("cbead"));
 }
 
 TEST_F(ClipListModelTest, DroppedFilesFromOutsideAreAddedWhereTheyFall)

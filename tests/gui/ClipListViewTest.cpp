@@ -194,14 +194,17 @@ TEST_F(ClipListViewTest, ItemsSpanTheWholeWidthOfTheList)
 
 // ------------------------------------------------------------ import
 
-TEST_F(ClipListViewTest, ImportAppendsInTheGivenOrderAndNeverSorts)
+TEST_F(ClipListViewTest, ImportAppendsInTheGivenOrderAndLandsSortedWhileAutoSortIsOn)
 {
-    state.autoSort = true;
     importNames(QStringLiteral("cab"));
     EXPECT_EQ(names(), QStringLiteral("cab"));
-    importNames(QStringLiteral("a"));
-    EXPECT_EQ(names(), QStringLiteral("caba"));
+    state.autoSort = true;
+    importNames(QStringLiteral("da"));
+    EXPECT_EQ(names(), QStringLiteral("aabcd"));
     EXPECT_TRUE(warnings.texts().isEmpty());
+    // One edit: the addition with its sort.
+    box->undoStack()->undo();
+    EXPECT_EQ(names(), QStringLiteral("cab"));
 }
 
 TEST_F(ClipListViewTest, ImportSkipsFilesThatAreNoPictures)
@@ -390,12 +393,14 @@ TEST_F(ClipListViewTest, APressOnTheSelectionKeepsItWhole)
     EXPECT_EQ(selectedNames(), QStringLiteral("b"));
 }
 
-TEST_F(ClipListViewTest, MovesAreRefusedWhileAutoSortIsOn)
+TEST_F(ClipListViewTest, ADragWithinTheListTurnsAutoSortOffAndSaysSo)
 {
     importNames(QStringLiteral("abc"));
     state.autoSort = true;
+    QStringList told;
+    QObject::connect(box.get(), &ClipListView::autoSortEnded, [&](const QString& text) { told << text; });
     click(0);
-    bool accepted = true;
+    bool accepted = false;
     box->dropScript = [&](const QMimeData* data) {
         accepted = dragMoveAccepted(box->viewport(), lowerHalf(2), data);
         dragAndDrop(box->viewport(), lowerHalf(2), data);
@@ -403,8 +408,20 @@ TEST_F(ClipListViewTest, MovesAreRefusedWhileAutoSortIsOn)
     sendMouse(box->viewport(), QEvent::MouseButtonPress, upperHalf(0), Qt::LeftButton, Qt::LeftButton);
     sendMouse(box->viewport(), QEvent::MouseMove, upperHalf(0) + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(box->drags, 1);
-    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(names(), QStringLiteral("bca"));
+    EXPECT_FALSE(state.autoSort);
+    EXPECT_EQ(told, QStringList{QStringLiteral("자동 정렬을 해제했습니다. 목록은 직접 정한 순서를 따릅니다.")});
+
+    // Undo brings back the sorted list with the switch on, redo the move
+    // with it off.
+    box->undoStack()->undo();
     EXPECT_EQ(names(), QStringLiteral("abc"));
+    EXPECT_TRUE(state.autoSort);
+    box->undoStack()->redo();
+    EXPECT_EQ(names(), QStringLiteral("bca"));
+    EXPECT_FALSE(state.autoSort);
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(ClipListViewTest, TheMoveFormatFromAnotherSourceIsRefused)
@@ -729,17 +746,47 @@ TEST_F(ClipListViewTest, MovingTheSelectionPassesOneUnselectedClipAndStopsAtTheE
     }
 }
 
-TEST_F(ClipListViewTest, MovingTheSelectionIsRefusedWhileAutoSortIsOnOrNothingIsSelected)
+TEST_F(ClipListViewTest, MovingTheSelectionNeedsASelectionAndTurnsAutoSortOffWhenItMovesAnything)
 {
     importNames(QStringLiteral("abc"));
+    QStringList told;
+    QObject::connect(box.get(), &ClipListView::autoSortEnded, [&](const QString& text) { told << text; });
     EXPECT_FALSE(box->canMoveSelection());
     box->moveSelection(1);
     click(0);
     EXPECT_TRUE(box->canMoveSelection());
     state.autoSort = true;
-    EXPECT_FALSE(box->canMoveSelection());
+    EXPECT_TRUE(box->canMoveSelection());
+    box->moveSelection(-1);  // already at the top: nothing moves, the sort stays on
+    EXPECT_TRUE(state.autoSort);
+    EXPECT_TRUE(told.isEmpty());
     box->moveSelection(1);
+    EXPECT_EQ(names(), QStringLiteral("bac"));
+    EXPECT_FALSE(state.autoSort);
+    EXPECT_EQ(told.size(), 1);
+    box->undoStack()->undo();
     EXPECT_EQ(names(), QStringLiteral("abc"));
+    EXPECT_TRUE(state.autoSort);
+}
+
+TEST_F(ClipListViewTest, TheAutoSortSwitchIsUndoneWithTheSortItMade)
+{
+    importNames(QStringLiteral("cab"));
+    box->setAutoSort(true);
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+    EXPECT_EQ(box->undoStack()->undoText(), QStringLiteral("자동 정렬"));
+    box->undoStack()->undo();
+    EXPECT_EQ(names(), QStringLiteral("cab"));
+    EXPECT_FALSE(state.autoSort) << "an unsorted list never has the switch on";
+    box->undoStack()->redo();
+    EXPECT_EQ(names(), QStringLiteral("abc"));
+    EXPECT_TRUE(state.autoSort);
+
+    // Off changes no order, and is undone all the same.
+    box->setAutoSort(false);
+    EXPECT_FALSE(state.autoSort);
+    box->undoStack()->undo();
+    EXPECT_TRUE(state.autoSort);
 }
 
 TEST_F(ClipListViewTest, TheCaretStaysInViewWhileItMovesDown)

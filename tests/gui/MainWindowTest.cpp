@@ -13,6 +13,7 @@
 #include "app/Application.h"
 #include "app/Settings.h"
 #include "app/ClipListView.h"
+#include "app/BookFigures.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -94,8 +95,10 @@ TEST_F(MainWindowTest, TheMenuHasItsTextsMnemonicsAndOrder)
     EXPECT_EQ(menus[4]->text(), QStringLiteral("도움말(&H)"));
     EXPECT_EQ(menuTexts(frame->viewMenu()), QStringList{QStringLiteral("미리 보기(&P)")});
     EXPECT_EQ(menuTexts(frame->fileMenu()),
-              (QStringList{QStringLiteral("그림 파일 가져오기(&I)"), QStringLiteral("Flash 무비 내보내기(&E)"),
-                           QStringLiteral("플레이어로 보내기(&P)"), QStringLiteral("-"), QStringLiteral("끝내기(&X)")}));
+              (QStringList{QStringLiteral("그림 파일 가져오기(&I)"), QStringLiteral("폴더 가져오기…"),
+                           QStringLiteral("Flash 무비 내보내기(&E)"), QStringLiteral("플레이어로 보내기(&P)"),
+                           QStringLiteral("-"), QStringLiteral("목록 열기(&O)..."), QStringLiteral("최근 목록(&R)"),
+                           QStringLiteral("목록 저장(&S)..."), QStringLiteral("-"), QStringLiteral("끝내기(&X)")}));
     EXPECT_EQ(menuTexts(frame->toolsMenu()),
               (QStringList{QStringLiteral("이름 순 정렬(&N)"), QStringLiteral("자동 정렬(&A)"),
                            QStringLiteral("전체 목록 지우기(&D)"), QStringLiteral("-"),
@@ -119,6 +122,7 @@ TEST_F(MainWindowTest, TheCommandsHaveTheirStandardShortcutsShownInTheMenus)
         {Command::Remove, "Del"},        {Command::SelectAll, "Ctrl+A"}, {Command::MoveUp, "Alt+Up"},
         {Command::MoveDown, "Alt+Down"}, {Command::SortByName, ""},      {Command::AutoSort, ""},
         {Command::ClearList, ""},        {Command::Options, ""},         {Command::OpenExportFolder, ""},
+        {Command::ImportFolder, "Ctrl+Shift+O"}, {Command::SaveList, "Ctrl+S"}, {Command::OpenList, ""},
     };
     const QList<QMenu*> menus{frame->fileMenu(), frame->editMenu(), frame->toolsMenu(), frame->helpMenu()};
     for (const auto& entry : shortcuts) {
@@ -199,15 +203,16 @@ TEST_F(MainWindowTest, TheEditCommandsFollowTheSelectionAndTheUndoStack)
     EXPECT_EQ(frame->clipList()->selectionModel()->selectedRows().size(), 3);
     EXPECT_TRUE(frame->action(Command::Remove)->isEnabled());
     EXPECT_TRUE(frame->action(Command::MoveUp)->isEnabled());
-    run(Command::AutoSort);  // a sorted list moves nothing by hand
-    EXPECT_FALSE(frame->action(Command::MoveUp)->isEnabled());
-    EXPECT_FALSE(frame->action(Command::MoveDown)->isEnabled());
+    run(Command::AutoSort);  // a sorted list still moves by hand, which ends the sort
+    EXPECT_TRUE(frame->action(Command::MoveUp)->isEnabled());
+    EXPECT_TRUE(frame->action(Command::MoveDown)->isEnabled());
     EXPECT_EQ(names(), QStringLiteral("abc"));
 
-    run(Command::Undo);  // the sort
+    run(Command::Undo);  // the switch with its sort
     EXPECT_EQ(names(), QStringLiteral("bca"));
+    EXPECT_FALSE(frame->action(Command::AutoSort)->isChecked());
     EXPECT_TRUE(frame->action(Command::Redo)->isEnabled());
-    EXPECT_TRUE(frame->action(Command::Redo)->toolTip().contains(QStringLiteral("이름 순 정렬")));
+    EXPECT_TRUE(frame->action(Command::Redo)->toolTip().contains(QStringLiteral("자동 정렬")));
     run(Command::Remove);
     EXPECT_EQ(names(), QString());
     EXPECT_FALSE(frame->action(Command::Export)->isEnabled());
@@ -299,7 +304,6 @@ TEST_F(MainWindowTest, ExportIsEnabledExactlyWhileTheListHoldsClips)
 
 TEST_F(MainWindowTest, ImportAddsTheChosenPathsInTheirOrderAndCancelAddsNothing)
 {
-    state.autoSort = true;
     QStringList chosen = picturePaths(QStringLiteral("cab"));
     QWidget* asked = nullptr;
     frame->setImportChooser([&](QWidget* parent) {
@@ -308,7 +312,7 @@ TEST_F(MainWindowTest, ImportAddsTheChosenPathsInTheirOrderAndCancelAddsNothing)
     });
     run(Command::Import);
     EXPECT_EQ(asked, frame.get());
-    EXPECT_EQ(names(), QStringLiteral("cab"));  // never sorted, auto sort or not
+    EXPECT_EQ(names(), QStringLiteral("cab"));
     chosen.clear();
     run(Command::Import);
     EXPECT_EQ(names(), QStringLiteral("cab"));
@@ -655,7 +659,7 @@ TEST_F(MainWindowTest, AStoredPositionWithOneSentinelIsLeftToTheWindowSystem)
     half.geometry.x = 200;  // y stays at the sentinel
     MainWindow window(half, options);
     EXPECT_FALSE(window.testAttribute(Qt::WA_Moved));
-    EXPECT_EQ(window.size(), QSize(540, 310));
+    EXPECT_EQ(window.size(), QSize(800, 560));
 }
 
 TEST_F(MainWindowTest, TheApplicationStartsFromTheSettingsFileAndWritesItAtExit)
