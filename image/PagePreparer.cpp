@@ -1,5 +1,7 @@
 #include "image/PagePreparer.h"
 
+#include "image/ContentBox.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +21,7 @@ namespace {
 // next clip.
 constexpr size_t keptFileBytes = size_t(64) << 20;
 
-} // namespace
+}  // namespace
 
 bool PagePreparer::fail(std::string reason)
 {
@@ -60,7 +62,7 @@ struct FileCloser {
     }
 };
 
-} // namespace
+}  // namespace
 
 bool PagePreparer::readFile(const std::string& path)
 {
@@ -154,6 +156,7 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
                 rows.reset();
                 return prepareFromWholePicture(data, size, format, options) ? Outcome::Made : Outcome::Failed;
             }
+            fitPages(lookAt(data, size, decoder, *rows, layout, options), options, layout);
             outcome = makePages(*rows, layout, error);
             if (outcome == Outcome::Made)
                 done(layout);
@@ -191,6 +194,17 @@ bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
     PageLayout layout;
     if (!planPages(rows.width(), rows.height(), options, layout, error))
         return fail(std::move(error));
+    if (options.trimMargins || options.autoLevels) {
+        // Rows that come only once are kept whole to be looked at first.
+        if (!readAllRows(rows, store_, error))
+            return failPages(std::move(error));
+        PictureRows whole(store_);
+        fitPages(lookAt(nullptr, 0, nullptr, whole, layout, options), options, layout);
+        if (makePages(whole, layout, error) != Outcome::Made)
+            return failPages(std::move(error));
+        return done(layout);
+    }
+    fitPages(nullptr, options, layout);
     if (makePages(rows, layout, error) != Outcome::Made)
         return failPages(std::move(error));
     return done(layout);
@@ -206,9 +220,74 @@ bool PagePreparer::prepareFromWholePicture(const uint8_t* data, size_t size, Ima
     if (!planPages(store_.width, store_.height, options, layout, error))
         return fail(std::move(error));
     PictureRows rows(store_);
+    fitPages(lookAt(data, size, nullptr, rows, layout, options), options, layout);
     if (makePages(rows, layout, error) != Outcome::Made)
         return failPages(std::move(error));
     return done(layout);
+}
+
+const PageLook* PagePreparer::lookAt(const uint8_t* data, size_t size, const PictureDecoder* decoder, RowSource& rows,
+                                     const PageLayout& layout, const ExportOptions& options)
+{
+    if (!options.trimMargins && !options.autoLevels)
+        return nullptr;
+    int32_t narrowest = layout.pages[0].width;
+    for (int i = 1; i < layout.pageCount; ++i)
+        narrowest = layout.pages[i].width < narrowest ? layout.pages[i].width : narrowest;
+    const int32_t scale = lookScaleFor(narrowest, rows.height());
+    std::string error;
+    bool looked = false;
+    try {
+        if (const auto* whole = dynamic_cast<const PictureRows*>(&rows))
+            looked = lookAtPicture(whole->picture(), scale, look_);
+        else if (decoder && decoder->format() == ImageFormat::Jpeg && lookAtJpeg(data, size, scale, look_, error))
+            looked = true;
+        else if (decoder) {
+            std::unique_ptr<RowSource> again = decoder->openRows(data, size, lookStore_, error, maxPixels_);
+            looked = again && lookAtRows(*again, scale, look_, error);
+            lookStore_.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        looked = false;
+    }
+    if (lookStore_.pixels.capacity() > keptFileBytes)
+        lookStore_ = PageImage{};
+    const bool fits = looked && look_.pictureWidth == rows.width() && look_.pictureHeight == rows.height();
+    return fits ? &look_ : nullptr;
+}
+
+void PagePreparer::fitPages(const PageLook* look, const ExportOptions& options, PageLayout& layout)
+{
+    const bool gamma = isAllowedGamma(options.gamma) && options.gamma != 1.0;
+    PixelBox boxes[2];
+    for (int i = 0; i < layout.pageCount; ++i) {
+        const PageLayout::Columns page = layout.pages[i];
+        boxes[i] = look && options.trimMargins
+                       ? keptBox(*look, page)
+                       : PixelBox{page.left, layout.top, page.left + page.width, layout.top + layout.rowCount};
+    }
+    PageLayout trimmed = layout;
+    std::string error;
+    if (look && options.trimMargins && trimPages(trimmed, boxes, options, error))
+        layout = trimmed;
+    for (int i = 0; i < 2; ++i)
+        curves_[i] = ToneCurve();
+    for (int i = 0; i < layout.pageCount; ++i) {
+        ToneLevels levels;
+        if (look && options.autoLevels) {
+            const int32_t s = look->scale;
+            const PageLayout::Columns page = layout.pages[i];
+            const Paper paper = estimatePaper(lookColumns(*look, page));
+            PixelView kept = lookColumns(*look, page);
+            const int32_t first = layout.top / s, last = (layout.top + layout.rowCount + s - 1) / s;
+            kept.data = kept.row(first);
+            kept.height = last - first;
+            if (paper.found)
+                levels = measureLevels(kept, paper.luma());
+        }
+        if (levels.black != 0 || levels.white != 255 || gamma)
+            curves_[i] = ToneCurve(levels, gamma ? options.gamma : 1.0);
+    }
 }
 
 PagePreparer::Outcome PagePreparer::makePages(RowSource& rows, const PageLayout& layout, std::string& error)
@@ -239,12 +318,12 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
         return Outcome::Failed;
     };
     for (int i = 0; i < count; ++i) {
-        const int32_t bw = layout.bitmapWidth(i), bh = layout.bitmapHeight(h);
+        const int32_t bw = layout.bitmapWidth(i), bh = layout.bitmapHeight();
         jpegs_[i].clear();
         if (!writers_[i].start(bw, bh, jpegs_[i], &error))
             return encodeFailed(error);
         if ((keepPageImages_ && !pages_[i].reset(bw, bh))
-            || (layout.resample && !resamplers_[i].plan(layout.pages[i].width, h, W, H))) {
+            || (layout.resample && !resamplers_[i].plan(layout.pages[i].width, layout.rowCount, W, H))) {
             error = "out of memory";
             allocationFailed_ = true;
             return Outcome::Failed;
@@ -256,17 +335,23 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
     ring_.resize(rowBytes * slots);
     if (layout.resample)
         scaledRows_.resize(size_t(W) * 3 * count);
-    auto put = [&](int i, int32_t y, const uint8_t* row) {
+    auto put = [&](int i, int32_t y, uint8_t* row) {
+        curves_[i].apply(row, size_t(layout.bitmapWidth(i)) * 3);
         if (keepPageImages_)
             std::memcpy(pages_[i].row(y), row, size_t(pages_[i].width) * 3);
         return writers_[i].writeRow(row, &error);
     };
 
     int32_t next = 0;  // the next page row to make
-    for (int32_t j = 0; j < h; ++j) {
-        uint8_t* slot = ring_.data() + rowBytes * size_t(j % slots);
+    for (int32_t y = 0; y < h; ++y) {
+        // j counts the rows the pages keep; the others are read and passed by.
+        const int32_t j = y - layout.top;
+        const bool kept = j >= 0 && j < layout.rowCount;
+        uint8_t* slot = ring_.data() + rowBytes * size_t(kept ? j % slots : 0);
         if (!rows.readRow(slot, error))
             return Outcome::NotDecoded;
+        if (!kept)
+            continue;
         if (!layout.resample) {
             for (int i = 0; i < count; ++i) {
                 if (!put(i, j, slot + size_t(layout.pages[i].left) * 3))
@@ -309,4 +394,4 @@ bool PagePreparer::encodePage(int i, std::vector<uint8_t>& out)
     return true;
 }
 
-} // namespace pagrin
+}  // namespace pagrin

@@ -16,8 +16,10 @@
 #include "image/PageImage.h"
 #include "image/PageJpeg.h"
 #include "image/PageLayout.h"
+#include "image/PageLook.h"
 #include "image/PictureDecoder.h"
 #include "image/Resample.h"
+#include "image/ToneCurve.h"
 
 #include <cstdint>
 #include <string>
@@ -90,16 +92,28 @@ private:
     Outcome makePages(RowSource& rows, const PageLayout& layout, std::string& error);
     Outcome pagesFromRows(RowSource& rows, const PageLayout& layout, std::string& error);
     bool done(const PageLayout& layout);
+    // Trimming and levelling judge the picture by a look at it before its
+    // pages are made: taken from the pixels in hand when the picture was
+    // decoded whole, else by a cheap decode of the file's data. nullptr
+    // when none is needed or none can be had (the pages are then made as
+    // scanned; a damaged file fails in the full decode).
+    const PageLook* lookAt(const uint8_t* data, size_t size, const PictureDecoder* decoder, RowSource& rows,
+                           const PageLayout& layout, const ExportOptions& options);
+    // Narrows the layout to the pages' content and makes their tone curves.
+    void fitPages(const PageLook* look, const ExportOptions& options, PageLayout& layout);
 
     std::vector<uint8_t> file_;
-    PageImage store_;                  // a picture that is decoded whole
-    PixelBuffer ring_;                 // the last source rows, for the scaler
-    PixelBuffer scaledRows_;           // one scaled row per page
+    PageImage store_;         // a picture that is decoded whole
+    PixelBuffer ring_;        // the last source rows, for the scaler
+    PixelBuffer scaledRows_;  // one scaled row per page
     BSplineResampler resamplers_[2];
     PageJpegWriter writers_[2];
     std::vector<uint8_t> jpegs_[2];
     bool keepPageImages_ = false;
     PageImage pages_[2];
+    PageLook look_;
+    PageImage lookStore_;  // a second decode's, for a look (unused by row-order decoders)
+    ToneCurve curves_[2];  // of each page
     PageLayout layout_;
     int pageCount_ = 0;
     int64_t maxPixels_ = maxDecodePixels;
@@ -107,4 +121,4 @@ private:
     bool allocationFailed_ = false;  // the pages in hand ran out of memory
 };
 
-} // namespace pagrin
+}  // namespace pagrin

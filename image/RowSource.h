@@ -47,6 +47,7 @@ public:
         height_ = picture.height;
     }
     bool readRow(uint8_t* row, std::string& error) override;
+    const PageImage& picture() const { return picture_; }
 
 private:
     const PageImage& picture_;
@@ -57,4 +58,4 @@ private:
 // reason when memory runs out or the source fails; out then holds nothing.
 bool readAllRows(RowSource& source, PageImage& out, std::string& error);
 
-} // namespace pagrin
+}  // namespace pagrin

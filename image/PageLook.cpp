@@ -1,0 +1,237 @@
+#include "image/PageLook.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace pagrin {
+namespace {
+
+bool usableScale(int32_t scale)
+{
+    return scale == 1 || scale == 2 || scale == 4 || scale == 8;
+}
+
+int32_t lookSide(int32_t side, int32_t scale)
+{
+    return (side + scale - 1) / scale;
+}
+
+// Sums the rows of one band of blocks and writes their means into a look
+// row: rows arrive one at a time, so the sums of one band are all it keeps.
+class BlockAverager {
+public:
+    bool start(int32_t width, int32_t height, int32_t scale, PageLook& look)
+    {
+        width_ = width;
+        height_ = height;
+        scale_ = scale;
+        look.scale = scale;
+        look.pictureWidth = width;
+        look.pictureHeight = height;
+        if (!look.pixels.reset(lookSide(width, scale), lookSide(height, scale)))
+            return false;
+        try {
+            sums_.assign(size_t(look.pixels.width) * 3, 0);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Row y of the picture, 3 * width bytes.
+    void add(int32_t y, const uint8_t* row, PageLook& look)
+    {
+        const int32_t lookWidth = look.pixels.width;
+        for (int32_t bx = 0; bx < lookWidth; ++bx) {
+            const int32_t x0 = bx * scale_;
+            const int32_t x1 = x0 + scale_ < width_ ? x0 + scale_ : width_;
+            uint32_t r = 0, g = 0, b = 0;
+            for (const uint8_t* p = row + size_t(x0) * 3; p < row + size_t(x1) * 3; p += 3) {
+                r += p[0];
+                g += p[1];
+                b += p[2];
+            }
+            uint32_t* sum = sums_.data() + size_t(bx) * 3;
+            sum[0] += r;
+            sum[1] += g;
+            sum[2] += b;
+        }
+        const bool bandEnds = (y + 1) % scale_ == 0 || y + 1 == height_;
+        if (!bandEnds)
+            return;
+        const int32_t rowsInBand = y % scale_ + 1;
+        uint8_t* out = look.pixels.row(y / scale_);
+        for (int32_t bx = 0; bx < lookWidth; ++bx) {
+            const int32_t x0 = bx * scale_;
+            const int32_t columns = (x0 + scale_ < width_ ? scale_ : width_ - x0);
+            const uint32_t count = uint32_t(columns * rowsInBand);
+            uint32_t* sum = sums_.data() + size_t(bx) * 3;
+            for (int c = 0; c < 3; ++c) {
+                out[size_t(bx) * 3 + size_t(c)] = uint8_t((sum[c] + count / 2) / count);
+                sum[c] = 0;
+            }
+        }
+    }
+
+private:
+    std::vector<uint32_t> sums_;  // per look column, red, green, blue
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t scale_ = 1;
+};
+
+struct LookErrors {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void lookFailed(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<LookErrors*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// A damaged stream gives a look of what could be read; the full decode
+// decides whether the picture is whole.
+void ignoreWarnings(j_common_ptr, int) {}
+
+struct LookDecoder {
+    jpeg_decompress_struct cinfo;
+    LookErrors err;
+    bool created = false;
+    ~LookDecoder()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+// Only plain data between the setjmp and the jumps: no destructor is
+// skipped. The look's memory is made before, by the caller.
+bool openScaled(LookDecoder* d, const uint8_t* data, size_t size, int32_t scale)
+{
+    d->cinfo.err = jpeg_std_error(&d->err.pub);
+    d->err.pub.error_exit = lookFailed;
+    d->err.pub.emit_message = ignoreWarnings;
+    d->err.message[0] = '\0';
+    if (setjmp(d->err.jump))
+        return false;
+    jpeg_create_decompress(&d->cinfo);
+    d->created = true;
+    jpeg_mem_src(&d->cinfo, data, (unsigned long)size);
+    jpeg_read_header(&d->cinfo, TRUE);
+    if (d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK) {
+        std::snprintf(d->err.message, sizeof d->err.message, "a CMYK stream");
+        return false;
+    }
+    d->cinfo.out_color_space = JCS_RGB;
+    d->cinfo.scale_num = 1;
+    d->cinfo.scale_denom = unsigned(scale);
+    d->cinfo.dct_method = JDCT_IFAST;
+    d->cinfo.do_fancy_upsampling = FALSE;
+    d->cinfo.do_block_smoothing = FALSE;
+    jpeg_calc_output_dimensions(&d->cinfo);
+    return true;
+}
+
+bool startScaled(LookDecoder* d)
+{
+    if (setjmp(d->err.jump))
+        return false;
+    jpeg_start_decompress(&d->cinfo);
+    return true;
+}
+
+bool readScaledRows(LookDecoder* d, PageImage* out)
+{
+    if (setjmp(d->err.jump))
+        return false;
+    while (d->cinfo.output_scanline < d->cinfo.output_height) {
+        JSAMPROW row = out->row(int32_t(d->cinfo.output_scanline));
+        if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) {
+            std::snprintf(d->err.message, sizeof d->err.message, "decoder stopped");
+            return false;
+        }
+    }
+    jpeg_abort_decompress(&d->cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool lookAtJpeg(const uint8_t* data, size_t size, int32_t scale, PageLook& look, std::string& error)
+{
+    look.pixels.clear();
+    if (!usableScale(scale) || size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+        error = "not a JPEG stream";
+        return false;
+    }
+    LookDecoder d;
+    bool ok = openScaled(&d, data, size, scale);
+    if (ok) {
+        const int32_t w = int32_t(d.cinfo.image_width), h = int32_t(d.cinfo.image_height);
+        // The look stands for blocks of scale pixels: the library's scaled
+        // size must be the blocks' count.
+        ok = int32_t(d.cinfo.output_width) == lookSide(w, scale) && int32_t(d.cinfo.output_height) == lookSide(h, scale)
+             && d.cinfo.output_components == 3;
+        if (!ok)
+            std::snprintf(d.err.message, sizeof d.err.message, "unexpected scaled size");
+        else if (!look.pixels.reset(int32_t(d.cinfo.output_width), int32_t(d.cinfo.output_height))) {
+            std::snprintf(d.err.message, sizeof d.err.message, "out of memory");
+            ok = false;
+        }
+        look.scale = scale;
+        look.pictureWidth = w;
+        look.pictureHeight = h;
+    }
+    ok = ok && startScaled(&d) && readScaledRows(&d, &look.pixels);
+    if (!ok) {
+        look.pixels.clear();
+        error = d.err.message[0] ? d.err.message : "cannot decode";
+    }
+    return ok;
+}
+
+bool lookAtRows(RowSource& rows, int32_t scale, PageLook& look, std::string& error)
+{
+    look.pixels.clear();
+    BlockAverager averager;
+    PixelBuffer row;
+    try {
+        row.resize(size_t(rows.width()) * 3);
+    } catch (const std::exception&) {
+        error = "out of memory";
+        return false;
+    }
+    if (!usableScale(scale) || !averager.start(rows.width(), rows.height(), scale, look)) {
+        error = "out of memory";
+        return false;
+    }
+    for (int32_t y = 0; y < rows.height(); ++y) {
+        if (!rows.readRow(row.data(), error)) {
+            look.pixels.clear();
+            return false;
+        }
+        averager.add(y, row.data(), look);
+    }
+    return true;
+}
+
+bool lookAtPicture(const PageImage& picture, int32_t scale, PageLook& look)
+{
+    look.pixels.clear();
+    BlockAverager averager;
+    if (!usableScale(scale) || !averager.start(picture.width, picture.height, scale, look))
+        return false;
+    for (int32_t y = 0; y < picture.height; ++y)
+        averager.add(y, picture.row(y), look);
+    return true;
+}
+
+}  // namespace pagrin
