@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace pagrin {
@@ -44,7 +45,7 @@ void visitRing(const PixelView& region, Visit visit)
 
 // Paper is never taken for paper when its grain is finer than this, nor
 // when coarser than the upper bound, beyond which ink would be lost in it.
-constexpr int32_t leastTolerance = 20;
+constexpr int32_t leastTolerance = 12;
 constexpr int32_t greatestTolerance = 64;
 // Of the ring, at least this share must be paper for the paper to be clear.
 constexpr double leastPaperShare = 0.4;
@@ -53,8 +54,9 @@ constexpr double leastPaperShare = 0.4;
 // seen as a whole.
 struct Line {
     int32_t mean[3] = {0, 0, 0};
-    double uniform = 0;  // the share of its pixels near its own mean
+    double uniform = 0;  // the share of its pixels near its own mean (or the band's colour)
     double paper = 0;    // the share of its pixels that are paper
+    double paperOrBand = 0;
 };
 
 class Region {
@@ -63,7 +65,9 @@ public:
 
     // Line `index` of a side (0 left, 1 right, 2 top, 3 bottom) counted
     // from that side, across the open box.
-    Line line(int side, int32_t index, const PixelBox& open) const
+    // With bandColour, pixels near that colour count as uniform too, and
+    // paperOrBand is the share of those that are paper or near it.
+    Line line(int side, int32_t index, const PixelBox& open, const int32_t* bandColour = nullptr) const
     {
         const bool column = side < 2;
         const int32_t at = side == 0   ? open.left + index
@@ -77,40 +81,55 @@ public:
         if (count <= 0)
             return line;
         int64_t sum[3] = {0, 0, 0};
-        int32_t paper = 0;
+        int32_t paper = 0, paperOrBand = 0;
         for (int32_t k = from; k < to; ++k) {
             const uint8_t* p = pixel(k);
             for (int c = 0; c < 3; ++c)
                 sum[c] += p[c];
-            paper += paper_.holds(p) ? 1 : 0;
+            const bool isPaper = paper_.holds(p);
+            paper += isPaper ? 1 : 0;
+            paperOrBand += isPaper || (bandColour && distance(p, bandColour) <= paper_.tolerance) ? 1 : 0;
         }
         for (int c = 0; c < 3; ++c)
             line.mean[c] = int32_t((sum[c] + count / 2) / count);
         int32_t near = 0;
-        for (int32_t k = from; k < to; ++k)
-            near += distance(pixel(k), line.mean) <= paper_.tolerance ? 1 : 0;
+        for (int32_t k = from; k < to; ++k) {
+            const uint8_t* p = pixel(k);
+            near += distance(p, line.mean) <= paper_.tolerance
+                            || (bandColour && distance(p, bandColour) <= paper_.tolerance)
+                        ? 1
+                        : 0;
+        }
         line.uniform = double(near) / count;
         line.paper = double(paper) / count;
+        line.paperOrBand = double(paperOrBand) / count;
         return line;
     }
 
     // How many lines of a side, from the edge in, are a band: each uniform
     // and unlike the paper, the band no wider than a third of the side and
-    // followed by a line of paper. 0 when the side has no such band.
+    // followed by a line that is paper (where another band along a
+    // neighbouring edge does not cross it). 0 when the side has no band.
     int32_t band(int side, const PixelBox& open) const
     {
         const int32_t across = side < 2 ? open.width() : open.height();
         const int32_t most = across / 3;
         int32_t k = 0;
+        int32_t outer[3] = {0, 0, 0};
+        // Past the outermost line, a line of the band may also cross the
+        // band of a neighbouring edge, of the same colour.
         for (; k < most; ++k) {
-            const Line l = line(side, k, open);
+            const Line l = line(side, k, open, k > 0 ? outer : nullptr);
             const uint8_t mean[3] = {uint8_t(l.mean[0]), uint8_t(l.mean[1]), uint8_t(l.mean[2])};
             if (l.uniform < 0.97 || paper_.holds(mean))
                 break;
+            if (k == 0)
+                std::memcpy(outer, l.mean, sizeof outer);
         }
         if (k == 0 || k >= most)
             return 0;
-        return line(side, k, open).paper >= 0.98 ? k : 0;
+        const Line after = line(side, k, open, outer);
+        return after.paper >= 0.5 && after.paperOrBand >= 0.98 ? k : 0;
     }
 
 private:
