@@ -148,7 +148,7 @@ int32_t clampTo(int32_t v, int32_t lo, int32_t hi)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-}  // namespace
+} // namespace
 
 bool Paper::holds(const uint8_t* pixel) const
 {
@@ -304,4 +304,4 @@ PixelBox keptBox(const PageLook& look, PageLayout::Columns columns)
     return kept.empty() ? whole : kept;
 }
 
-}  // namespace pagrin
+} // namespace pagrin

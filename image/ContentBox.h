@@ -51,4 +51,4 @@ PixelView lookColumns(const PageLook& look, PageLayout::Columns columns);
 // the page's columns and the picture's rows.
 PixelBox keptBox(const PageLook& look, PageLayout::Columns columns);
 
-}  // namespace pagrin
+} // namespace pagrin

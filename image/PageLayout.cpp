@@ -48,7 +48,7 @@ bool sizePages(int32_t pageWidth, const ExportOptions& options, PageLayout& layo
     return true;
 }
 
-}  // namespace
+} // namespace
 
 double drawnWidthFor(double width, double height, const ExportOptions& options)
 {
@@ -118,4 +118,4 @@ bool trimPages(PageLayout& layout, const PixelBox* boxes, const ExportOptions& o
     return true;
 }
 
-}  // namespace pagrin
+} // namespace pagrin

@@ -35,13 +35,13 @@ struct PageLayout {
         int32_t width = 0;
     };
 
-    int32_t pageCount = 0;      // 1, or 2 for a cut picture
-    Columns pages[2];           // in the order they are shown
-    int32_t top = 0;            // the rows every page keeps: top ..
-    int32_t rowCount = 0;       // top + rowCount - 1 (all, unless trimmed)
-    int32_t displayWidth = 0;   // W: the same for both pages of a cut picture
-    int32_t displayHeight = 0;  // H
-    bool resample = false;      // pages are resampled to W x H
+    int32_t pageCount = 0;       // 1, or 2 for a cut picture
+    Columns pages[2];            // in the order they are shown
+    int32_t top = 0;             // the rows every page keeps: top ..
+    int32_t rowCount = 0;        // top + rowCount - 1 (all, unless trimmed)
+    int32_t displayWidth = 0;    // W: the same for both pages of a cut picture
+    int32_t displayHeight = 0;   // H
+    bool resample = false;       // pages are resampled to W x H
 
     // The size of page i's bitmap: W x H when resampled, else its columns
     // by its rows.
@@ -77,4 +77,4 @@ bool trimPages(PageLayout& layout, const PixelBox* boxes, const ExportOptions& o
 // width: a pixel a point.
 double drawnWidthFor(double width, double height, const ExportOptions& options);
 
-}  // namespace pagrin
+} // namespace pagrin

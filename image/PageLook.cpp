@@ -1,5 +1,6 @@
 #include "image/PageLook.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <exception>
@@ -19,70 +20,6 @@ int32_t lookSide(int32_t side, int32_t scale)
 {
     return (side + scale - 1) / scale;
 }
-
-// Sums the rows of one band of blocks and writes their means into a look
-// row: rows arrive one at a time, so the sums of one band are all it keeps.
-class BlockAverager {
-public:
-    bool start(int32_t width, int32_t height, int32_t scale, PageLook& look)
-    {
-        width_ = width;
-        height_ = height;
-        scale_ = scale;
-        look.scale = scale;
-        look.pictureWidth = width;
-        look.pictureHeight = height;
-        if (!look.pixels.reset(lookSide(width, scale), lookSide(height, scale)))
-            return false;
-        try {
-            sums_.assign(size_t(look.pixels.width) * 3, 0);
-        } catch (const std::exception&) {
-            return false;
-        }
-        return true;
-    }
-
-    // Row y of the picture, 3 * width bytes.
-    void add(int32_t y, const uint8_t* row, PageLook& look)
-    {
-        const int32_t lookWidth = look.pixels.width;
-        for (int32_t bx = 0; bx < lookWidth; ++bx) {
-            const int32_t x0 = bx * scale_;
-            const int32_t x1 = x0 + scale_ < width_ ? x0 + scale_ : width_;
-            uint32_t r = 0, g = 0, b = 0;
-            for (const uint8_t* p = row + size_t(x0) * 3; p < row + size_t(x1) * 3; p += 3) {
-                r += p[0];
-                g += p[1];
-                b += p[2];
-            }
-            uint32_t* sum = sums_.data() + size_t(bx) * 3;
-            sum[0] += r;
-            sum[1] += g;
-            sum[2] += b;
-        }
-        const bool bandEnds = (y + 1) % scale_ == 0 || y + 1 == height_;
-        if (!bandEnds)
-            return;
-        const int32_t rowsInBand = y % scale_ + 1;
-        uint8_t* out = look.pixels.row(y / scale_);
-        for (int32_t bx = 0; bx < lookWidth; ++bx) {
-            const int32_t x0 = bx * scale_;
-            const int32_t columns = (x0 + scale_ < width_ ? scale_ : width_ - x0);
-            const uint32_t count = uint32_t(columns * rowsInBand);
-            uint32_t* sum = sums_.data() + size_t(bx) * 3;
-            for (int c = 0; c < 3; ++c) {
-                out[size_t(bx) * 3 + size_t(c)] = uint8_t((sum[c] + count / 2) / count);
-                sum[c] = 0;
-            }
-        }
-    }
-
-private:
-    std::vector<uint32_t> sums_;  // per look column, red, green, blue
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    int32_t scale_ = 1;
-};
 
 struct LookErrors {
     jpeg_error_mgr pub;
@@ -163,7 +100,74 @@ bool readScaledRows(LookDecoder* d, PageImage* out)
     return true;
 }
 
-}  // namespace
+} // namespace
+
+bool PageLookBuilder::start(int32_t width, int32_t height, int32_t scale, PageLook& look)
+{
+    look_ = &look;
+    width_ = width;
+    height_ = height;
+    scale_ = scale;
+    look.pixels.clear();
+    look.scale = scale;
+    look.pictureWidth = width;
+    look.pictureHeight = height;
+    if (!usableScale(scale) || !look.pixels.reset(lookSide(width, scale), lookSide(height, scale)))
+        return false;
+    try {
+        sums_.assign(size_t(width) * 3, 0);
+    } catch (const std::exception&) {
+        look.pixels.clear();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void addRow(uint16_t* __restrict sums, const uint8_t* __restrict row, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i)
+        sums[i] = uint16_t(sums[i] + row[i]);
+}
+
+} // namespace
+
+void PageLookBuilder::add(int32_t y, const uint8_t* row)
+{
+    addRow(sums_.data(), row, size_t(width_) * 3);
+    const bool bandEnds = (y + 1) % scale_ == 0 || y + 1 == height_;
+    if (!bandEnds)
+        return;
+    const uint16_t* sums = sums_.data();
+    const uint32_t rowsInBand = uint32_t(y % scale_ + 1);
+    uint8_t* out = look_->pixels.row(y / scale_);
+    // A whole block holds scale * scale pixels, a power of two: its mean
+    // is a shift. Only the blocks cut short by the edges divide.
+    int shift = 0;
+    while ((1 << shift) < scale_)
+        ++shift;
+    const bool wholeBand = rowsInBand == uint32_t(scale_);
+    for (int32_t x0 = 0; x0 < width_; x0 += scale_) {
+        const int32_t x1 = x0 + scale_ < width_ ? x0 + scale_ : width_;
+        uint32_t sum[3] = {0, 0, 0};
+        for (const uint16_t* p = sums + size_t(x0) * 3; p < sums + size_t(x1) * 3; p += 3) {
+            sum[0] += p[0];
+            sum[1] += p[1];
+            sum[2] += p[2];
+        }
+        if (wholeBand && x1 - x0 == scale_) {
+            const uint32_t half = (1u << (2 * shift)) >> 1;
+            for (int c = 0; c < 3; ++c)
+                *out++ = uint8_t((sum[c] + half) >> (2 * shift));
+            continue;
+        }
+        const uint32_t count = uint32_t(x1 - x0) * rowsInBand;
+        for (int c = 0; c < 3; ++c)
+            *out++ = uint8_t((sum[c] + count / 2) / count);
+    }
+    std::fill(sums_.begin(), sums_.end(), uint16_t(0));
+}
 
 bool lookAtJpeg(const uint8_t* data, size_t size, int32_t scale, PageLook& look, std::string& error)
 {
@@ -200,8 +204,7 @@ bool lookAtJpeg(const uint8_t* data, size_t size, int32_t scale, PageLook& look,
 
 bool lookAtRows(RowSource& rows, int32_t scale, PageLook& look, std::string& error)
 {
-    look.pixels.clear();
-    BlockAverager averager;
+    PageLookBuilder builder;
     PixelBuffer row;
     try {
         row.resize(size_t(rows.width()) * 3);
@@ -209,8 +212,8 @@ bool lookAtRows(RowSource& rows, int32_t scale, PageLook& look, std::string& err
         error = "out of memory";
         return false;
     }
-    if (!usableScale(scale) || !averager.start(rows.width(), rows.height(), scale, look)) {
-        error = "out of memory";
+    if (!builder.start(rows.width(), rows.height(), scale, look)) {
+        error = usableScale(scale) ? "out of memory" : "no such scale";
         return false;
     }
     for (int32_t y = 0; y < rows.height(); ++y) {
@@ -218,20 +221,19 @@ bool lookAtRows(RowSource& rows, int32_t scale, PageLook& look, std::string& err
             look.pixels.clear();
             return false;
         }
-        averager.add(y, row.data(), look);
+        builder.add(y, row.data());
     }
     return true;
 }
 
 bool lookAtPicture(const PageImage& picture, int32_t scale, PageLook& look)
 {
-    look.pixels.clear();
-    BlockAverager averager;
-    if (!usableScale(scale) || !averager.start(picture.width, picture.height, scale, look))
+    PageLookBuilder builder;
+    if (!builder.start(picture.width, picture.height, scale, look))
         return false;
     for (int32_t y = 0; y < picture.height; ++y)
-        averager.add(y, picture.row(y), look);
+        builder.add(y, picture.row(y));
     return true;
 }
 
-}  // namespace pagrin
+} // namespace pagrin

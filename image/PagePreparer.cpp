@@ -21,7 +21,7 @@ namespace {
 // next clip.
 constexpr size_t keptFileBytes = size_t(64) << 20;
 
-}  // namespace
+} // namespace
 
 bool PagePreparer::fail(std::string reason)
 {
@@ -62,7 +62,7 @@ struct FileCloser {
     }
 };
 
-}  // namespace
+} // namespace
 
 bool PagePreparer::readFile(const std::string& path)
 {
@@ -156,8 +156,10 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
                 rows.reset();
                 return prepareFromWholePicture(data, size, format, options) ? Outcome::Made : Outcome::Failed;
             }
-            fitPages(lookAt(data, size, decoder, *rows, layout, options), options, layout);
-            outcome = makePages(*rows, layout, error);
+            if (holdWhole(rows, layout, options, error)) {
+                fitPages(lookAt(data, size, decoder, *rows, layout, options), options, layout);
+                outcome = makePages(*rows, layout, error);
+            }
             if (outcome == Outcome::Made)
                 done(layout);
             else if (outcome == Outcome::Failed)
@@ -226,19 +228,59 @@ bool PagePreparer::prepareFromWholePicture(const uint8_t* data, size_t size, Ima
     return done(layout);
 }
 
+namespace {
+
+int32_t lookScaleOf(const PageLayout& layout, int32_t height)
+{
+    int32_t narrowest = layout.pages[0].width;
+    for (int i = 1; i < layout.pageCount; ++i)
+        narrowest = layout.pages[i].width < narrowest ? layout.pages[i].width : narrowest;
+    return lookScaleFor(narrowest, height);
+}
+
+} // namespace
+
+bool PagePreparer::holdWhole(std::unique_ptr<RowSource>& rows, const PageLayout& layout, const ExportOptions& options,
+                             std::string& error)
+{
+    heldLook_ = false;
+    if ((!options.trimMargins && !options.autoLevels) || dynamic_cast<const PictureRows*>(rows.get()))
+        return true;
+    const int32_t w = rows->width(), h = rows->height();
+    if (int64_t(w) * h * 3 > int64_t(keptFileBytes) || !store_.reset(w, h))
+        return true;
+    PageLookBuilder builder;
+    const bool looking = builder.start(w, h, lookScaleOf(layout, h), look_);
+    for (int32_t y = 0; y < h; ++y) {
+        if (!rows->readRow(store_.row(y), error))
+            return false;
+        if (looking)
+            builder.add(y, store_.row(y));
+    }
+    if (!rows->finish(error))
+        return false;
+    try {
+        rows = std::make_unique<PictureRows>(store_);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return false;
+    }
+    heldLook_ = looking;
+    return true;
+}
+
 const PageLook* PagePreparer::lookAt(const uint8_t* data, size_t size, const PictureDecoder* decoder, RowSource& rows,
                                      const PageLayout& layout, const ExportOptions& options)
 {
     if (!options.trimMargins && !options.autoLevels)
         return nullptr;
-    int32_t narrowest = layout.pages[0].width;
-    for (int i = 1; i < layout.pageCount; ++i)
-        narrowest = layout.pages[i].width < narrowest ? layout.pages[i].width : narrowest;
-    const int32_t scale = lookScaleFor(narrowest, rows.height());
+    const int32_t scale = lookScaleOf(layout, rows.height());
     std::string error;
     bool looked = false;
     try {
-        if (const auto* whole = dynamic_cast<const PictureRows*>(&rows))
+        if (heldLook_)
+            looked = true;
+        else if (const auto* whole = dynamic_cast<const PictureRows*>(&rows))
             looked = lookAtPicture(whole->picture(), scale, look_);
         else if (decoder && decoder->format() == ImageFormat::Jpeg && lookAtJpeg(data, size, scale, look_, error))
             looked = true;
@@ -252,6 +294,7 @@ const PageLook* PagePreparer::lookAt(const uint8_t* data, size_t size, const Pic
     }
     if (lookStore_.pixels.capacity() > keptFileBytes)
         lookStore_ = PageImage{};
+    heldLook_ = false;
     const bool fits = looked && look_.pictureWidth == rows.width() && look_.pictureHeight == rows.height();
     return fits ? &look_ : nullptr;
 }
@@ -394,4 +437,4 @@ bool PagePreparer::encodePage(int i, std::vector<uint8_t>& out)
     return true;
 }
 
-}  // namespace pagrin
+} // namespace pagrin

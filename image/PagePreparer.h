@@ -92,6 +92,16 @@ private:
     Outcome makePages(RowSource& rows, const PageLayout& layout, std::string& error);
     Outcome pagesFromRows(RowSource& rows, const PageLayout& layout, std::string& error);
     bool done(const PageLayout& layout);
+    // A picture whose pages are trimmed or levelled is decoded whole first
+    // when it is not too large (the largest pages of common scans are far
+    // below the bound): its look is then taken from the pixels in hand, and
+    // the file decoded once, where a look of its own would decode it twice
+    // (even a DCT-scaled JPEG decode reads every coefficient, most of the
+    // work for a grainy scan). Larger pictures keep streaming. False with
+    // the reason when the picture turns out damaged.
+    // The look is made on the way, while each row is in the cache.
+    bool holdWhole(std::unique_ptr<RowSource>& rows, const PageLayout& layout, const ExportOptions& options,
+                   std::string& error);
     // Trimming and levelling judge the picture by a look at it before its
     // pages are made: taken from the pixels in hand when the picture was
     // decoded whole, else by a cheap decode of the file's data. nullptr
@@ -103,17 +113,18 @@ private:
     void fitPages(const PageLook* look, const ExportOptions& options, PageLayout& layout);
 
     std::vector<uint8_t> file_;
-    PageImage store_;         // a picture that is decoded whole
-    PixelBuffer ring_;        // the last source rows, for the scaler
-    PixelBuffer scaledRows_;  // one scaled row per page
+    PageImage store_;                  // a picture that is decoded whole
+    PixelBuffer ring_;                 // the last source rows, for the scaler
+    PixelBuffer scaledRows_;           // one scaled row per page
     BSplineResampler resamplers_[2];
     PageJpegWriter writers_[2];
     std::vector<uint8_t> jpegs_[2];
     bool keepPageImages_ = false;
     PageImage pages_[2];
     PageLook look_;
-    PageImage lookStore_;  // a second decode's, for a look (unused by row-order decoders)
-    ToneCurve curves_[2];  // of each page
+    bool heldLook_ = false;            // look_ was made by holdWhole() for the picture in hand
+    PageImage lookStore_;              // a second decode's, for a look (unused by row-order decoders)
+    ToneCurve curves_[2];              // of each page
     PageLayout layout_;
     int pageCount_ = 0;
     int64_t maxPixels_ = maxDecodePixels;
@@ -121,4 +132,4 @@ private:
     bool allocationFailed_ = false;  // the pages in hand ran out of memory
 };
 
-}  // namespace pagrin
+} // namespace pagrin

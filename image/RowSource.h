@@ -58,4 +58,4 @@ private:
 // reason when memory runs out or the source fails; out then holds nothing.
 bool readAllRows(RowSource& source, PageImage& out, std::string& error);
 
-}  // namespace pagrin
+} // namespace pagrin

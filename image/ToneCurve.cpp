@@ -9,7 +9,7 @@ namespace {
 // flat, and stretching would only make its noise loud.
 constexpr int32_t leastSpread = 32;
 
-}  // namespace
+} // namespace
 
 ToneLevels measureLevels(const PixelView& look, int32_t paperLuma)
 {
@@ -69,4 +69,4 @@ void ToneCurve::apply(uint8_t* pixels, size_t bytes) const
         pixels[i] = map_[pixels[i]];
 }
 
-}  // namespace pagrin
+} // namespace pagrin

@@ -40,4 +40,4 @@ private:
     bool identity_ = true;
 };
 
-}  // namespace pagrin
+} // namespace pagrin

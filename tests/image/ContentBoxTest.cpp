@@ -424,5 +424,5 @@ TEST(ContentBox, LookScaleLeavesRoomInTheBorder)
     EXPECT_EQ(lookScaleFor(120, 160), 1);
 }
 
-}  // namespace
-}  // namespace pagrin
+} // namespace
+} // namespace pagrin

@@ -281,5 +281,5 @@ TEST(TonedPages, LevelsComeFromTheDarkestHalfPerCentAndThePaper)
     EXPECT_EQ(levels.white, 210);
 }
 
-}  // namespace
-}  // namespace pagrin
+} // namespace
+} // namespace pagrin
