@@ -247,7 +247,7 @@ bool PagePreparer::holdWhole(std::unique_ptr<RowSource>& rows, const PageLayout&
     if ((!options.trimMargins && !options.autoLevels) || dynamic_cast<const PictureRows*>(rows.get()))
         return true;
     const int32_t w = rows->width(), h = rows->height();
-    if (int64_t(w) * h * 3 > int64_t(keptFileBytes) || !store_.reset(w, h))
+    if (uint64_t(w) * uint64_t(h) * 3 > mostHeldBytes_ || !store_.reset(w, h))
         return true;
     PageLookBuilder builder;
     const bool looking = builder.start(w, h, lookScaleOf(layout, h), look_);

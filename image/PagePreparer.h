@@ -74,6 +74,11 @@ public:
     // targets lower it).
     void setMaxDecodePixels(int64_t pixels) { maxPixels_ = pixels; }
 
+    // The most bytes of 24-bit pixels a picture whose pages are trimmed or
+    // levelled is decoded whole in (see holdWhole); 64 MiB unless changed
+    // (tests lower it to see the larger pictures' way).
+    void setMostHeldBytes(size_t bytes) { mostHeldBytes_ = bytes; }
+
 private:
     enum class Outcome {
         Made,
@@ -128,6 +133,7 @@ private:
     PageLayout layout_;
     int pageCount_ = 0;
     int64_t maxPixels_ = maxDecodePixels;
+    size_t mostHeldBytes_ = size_t(64) << 20;
     SkipReason failure_;
     bool allocationFailed_ = false;  // the pages in hand ran out of memory
 };

@@ -101,6 +101,38 @@ TEST(TrimmedPages, ScaledPageKeepsTheBoxsProportions)
     EXPECT_EQ(preparer.displayHeight(), 355 * want.height() / want.width());
 }
 
+// Pictures too large to be held whole stream, and are judged by a look of
+// their own: a DCT-scaled decode for a JPEG, an averaged read for others.
+TEST(TrimmedPages, PicturesTooLargeToHoldAreLookedAtApart)
+{
+    const PageImage picture = pageWith(900, 1300, white, {{140, 110, 700, 1150, ink}, {420, 1230, 430, 1250, ink}});
+    const std::vector<uint8_t> jpeg = jpegOf(picture, 90);
+    const std::vector<uint8_t> bmp = bmpOf(picture);  // read in row order
+    const int32_t scale = lookScaleFor(900, 1300);
+    PageLook jpegLook, pictureLook;
+    std::string error;
+    ASSERT_TRUE(lookAtJpeg(jpeg.data(), jpeg.size(), scale, jpegLook, error)) << error;
+    ASSERT_TRUE(lookAtPicture(picture, scale, pictureLook));
+    struct Way {
+        const std::vector<uint8_t>& file;
+        ImageFormat format;
+        PixelBox want;
+    };
+    for (const Way& way : {Way{jpeg, ImageFormat::Jpeg, keptBox(jpegLook, {0, 900})},
+                           Way{bmp, ImageFormat::Bmp, keptBox(pictureLook, {0, 900})}}) {
+        PagePreparer preparer;
+        preparer.setMostHeldBytes(0);
+        preparer.setKeepPageImages(true);
+        ASSERT_TRUE(preparer.preparePages(way.file.data(), way.file.size(), way.format, trimming(false)))
+            << preparer.lastError();
+        EXPECT_EQ(preparer.page(0).width, way.want.width());
+        EXPECT_EQ(preparer.page(0).height, way.want.height());
+        if (way.format == ImageFormat::Bmp) {
+            EXPECT_TRUE(holdsCrop(preparer.page(0), picture, way.want));
+        }
+    }
+}
+
 TEST(TrimmedPages, DoublePageHalvesAreShownAtOneSize)
 {
     // The left half's ink is narrower and lower than the right half's.
