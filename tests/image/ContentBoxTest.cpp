@@ -264,6 +264,11 @@ std::vector<BoxCase> boxCases()
     mark.solids = {{1093, 201, 1097, 1205}, {61, 1466, 66, 1471}};
     add("small_marks_in_the_margins", mark);
 
+    Page grainyMark = grainy;
+    grainyMark.textBlocks = {{300, 300, 900, 1300}};
+    grainyMark.solids = {{1093, 201, 1096, 1205}, {61, 1466, 66, 1471}, {700, 1603, 705, 1608}};
+    add("small_marks_on_grainy_paper", grainyMark);
+
     Page colour = plain;
     colour.ink = {200, 40, 40};
     colour.solids = {{400, 500, 800, 900}};
