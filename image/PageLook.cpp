@@ -125,10 +125,38 @@ bool PageLookBuilder::start(int32_t width, int32_t height, int32_t scale, PageLo
 
 namespace {
 
-void addRow(uint16_t* __restrict sums, const uint8_t* __restrict row, size_t bytes)
+// The one loop over every byte of the picture: AVX2 where the processor
+// has it.
+__attribute__((target_clones("avx2", "default"))) void addRow(uint16_t* __restrict sums, const uint8_t* __restrict row,
+                                                              size_t bytes)
 {
     for (size_t i = 0; i < bytes; ++i)
         sums[i] = uint16_t(sums[i] + row[i]);
+}
+
+// The means of the whole blocks of a band of scale * scale pixels (a power
+// of two: each mean a shift), the scale known to the compiler so that each
+// block's sums unroll. Returns the columns done.
+template <int scale>
+int32_t wholeBlocks(const uint16_t* sums, int32_t width, uint8_t*& out)
+{
+    constexpr int shift = scale == 8 ? 6 : scale == 4 ? 4 : scale == 2 ? 2 : 0;
+    constexpr uint32_t half = (1u << shift) >> 1;
+    const int32_t blocks = width / scale;
+    for (int32_t b = 0; b < blocks; ++b) {
+        const uint16_t* p = sums + size_t(b) * scale * 3;
+        uint32_t r = 0, g = 0, bl = 0;
+        for (int x = 0; x < scale; ++x) {
+            r += p[3 * x];
+            g += p[3 * x + 1];
+            bl += p[3 * x + 2];
+        }
+        out[0] = uint8_t((r + half) >> shift);
+        out[1] = uint8_t((g + half) >> shift);
+        out[2] = uint8_t((bl + half) >> shift);
+        out += 3;
+    }
+    return blocks * scale;
 }
 
 } // namespace
@@ -142,25 +170,21 @@ void PageLookBuilder::add(int32_t y, const uint8_t* row)
     const uint16_t* sums = sums_.data();
     const uint32_t rowsInBand = uint32_t(y % scale_ + 1);
     uint8_t* out = look_->pixels.row(y / scale_);
-    // A whole block holds scale * scale pixels, a power of two: its mean
-    // is a shift. Only the blocks cut short by the edges divide.
-    int shift = 0;
-    while ((1 << shift) < scale_)
-        ++shift;
-    const bool wholeBand = rowsInBand == uint32_t(scale_);
-    for (int32_t x0 = 0; x0 < width_; x0 += scale_) {
+    int32_t x0 = 0;
+    if (rowsInBand == uint32_t(scale_)) {
+        x0 = scale_ == 8   ? wholeBlocks<8>(sums, width_, out)
+             : scale_ == 4 ? wholeBlocks<4>(sums, width_, out)
+             : scale_ == 2 ? wholeBlocks<2>(sums, width_, out)
+                           : wholeBlocks<1>(sums, width_, out);
+    }
+    // The blocks cut short by the picture's edges.
+    for (; x0 < width_; x0 += scale_) {
         const int32_t x1 = x0 + scale_ < width_ ? x0 + scale_ : width_;
         uint32_t sum[3] = {0, 0, 0};
         for (const uint16_t* p = sums + size_t(x0) * 3; p < sums + size_t(x1) * 3; p += 3) {
             sum[0] += p[0];
             sum[1] += p[1];
             sum[2] += p[2];
-        }
-        if (wholeBand && x1 - x0 == scale_) {
-            const uint32_t half = (1u << (2 * shift)) >> 1;
-            for (int c = 0; c < 3; ++c)
-                *out++ = uint8_t((sum[c] + half) >> (2 * shift));
-            continue;
         }
         const uint32_t count = uint32_t(x1 - x0) * rowsInBand;
         for (int c = 0; c < 3; ++c)

@@ -65,7 +65,16 @@ void ToneCurve::apply(uint8_t* pixels, size_t bytes) const
 {
     if (identity_)
         return;
-    for (size_t i = 0; i < bytes; ++i)
+    // Table look-ups do not vectorise; unrolled, they overlap.
+    size_t i = 0;
+    for (; i + 4 <= bytes; i += 4) {
+        const uint8_t a = map_[pixels[i]], b = map_[pixels[i + 1]], c = map_[pixels[i + 2]], d = map_[pixels[i + 3]];
+        pixels[i] = a;
+        pixels[i + 1] = b;
+        pixels[i + 2] = c;
+        pixels[i + 3] = d;
+    }
+    for (; i < bytes; ++i)
         pixels[i] = map_[pixels[i]];
 }
 
