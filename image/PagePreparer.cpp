@@ -196,8 +196,10 @@ bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
     PageLayout layout;
     if (!planPages(rows.width(), rows.height(), options, layout, error))
         return fail(std::move(error));
-    if (options.trimMargins || options.autoLevels) {
-        // Rows that come only once are kept whole to be looked at first.
+    const bool holdable = uint64_t(rows.width()) * uint64_t(rows.height()) * 3 <= mostHeldBytes_;
+    if ((options.trimMargins || options.autoLevels) && holdable) {
+        // Rows that come only once are kept whole to be looked at first;
+        // a picture too large for that is made as it is.
         if (!readAllRows(rows, store_, error))
             return failPages(std::move(error));
         PictureRows whole(store_);

@@ -1,12 +1,15 @@
 #pragma once
 // Turns one clip's picture file into the pages of the movie, as abbreviated
 // JPEG streams: decode, bring to 24 bits, cut a wide double page in two
-// (auto paging), scale to the page width limit (auto sizing), encode. The
+// (auto paging), trim each page to its content and level its tones when
+// asked, scale to the page width limit (auto sizing), encode. The
 // pages are planned from the picture's header and made a row at a time:
 // each source row, as the decoder delivers it, goes into a ring of the few
 // rows the scaler needs, and each finished page row straight to the JPEG
 // encoder, so a page is never held whole (pictures that cannot be read in
-// row order are decoded whole first and then go the same way). Made once
+// row order are decoded whole first and then go the same way, as do, up to
+// a bound, pictures whose pages are trimmed or levelled, which are judged
+// by a look at the whole picture before their pages are planned). Made once
 // per export thread and reused clip after clip: the file buffer, the ring,
 // the scalers' tables and the streams keep their memory.
 
