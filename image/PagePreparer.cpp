@@ -157,7 +157,7 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
                 return prepareFromWholePicture(data, size, format, options) ? Outcome::Made : Outcome::Failed;
             }
             if (holdWhole(rows, layout, options, error)) {
-                fitPages(lookAt(data, size, decoder, *rows, layout, options), options, layout);
+                fitPages(lookAt(data, size, decoder, *rows, layout, options), *rows, options, layout);
                 outcome = makePages(*rows, layout, error);
             }
             if (outcome == Outcome::Made)
@@ -203,12 +203,12 @@ bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
         if (!readAllRows(rows, store_, error))
             return failPages(std::move(error));
         PictureRows whole(store_);
-        fitPages(lookAt(nullptr, 0, nullptr, whole, layout, options), options, layout);
+        fitPages(lookAt(nullptr, 0, nullptr, whole, layout, options), whole, options, layout);
         if (makePages(whole, layout, error) != Outcome::Made)
             return failPages(std::move(error));
         return done(layout);
     }
-    fitPages(nullptr, options, layout);
+    fitPages(nullptr, rows, options, layout);
     if (makePages(rows, layout, error) != Outcome::Made)
         return failPages(std::move(error));
     return done(layout);
@@ -224,7 +224,7 @@ bool PagePreparer::prepareFromWholePicture(const uint8_t* data, size_t size, Ima
     if (!planPages(store_.width, store_.height, options, layout, error))
         return fail(std::move(error));
     PictureRows rows(store_);
-    fitPages(lookAt(data, size, nullptr, rows, layout, options), options, layout);
+    fitPages(lookAt(data, size, nullptr, rows, layout, options), rows, options, layout);
     if (makePages(rows, layout, error) != Outcome::Made)
         return failPages(std::move(error));
     return done(layout);
@@ -301,7 +301,8 @@ const PageLook* PagePreparer::lookAt(const uint8_t* data, size_t size, const Pic
     return fits ? &look_ : nullptr;
 }
 
-void PagePreparer::fitPages(const PageLook* look, const ExportOptions& options, PageLayout& layout)
+void PagePreparer::fitPages(const PageLook* look, const RowSource& rows, const ExportOptions& options,
+                            PageLayout& layout)
 {
     const bool gamma = isAllowedGamma(options.gamma) && options.gamma != 1.0;
     PixelBox boxes[2];
@@ -317,18 +318,39 @@ void PagePreparer::fitPages(const PageLook* look, const ExportOptions& options, 
         layout = trimmed;
     for (int i = 0; i < 2; ++i)
         curves_[i] = ToneCurve();
+    // The darkest ink is measured on the picture itself when it is in hand
+    // (a look's block means lighten thin strokes), on a sparse grid of at
+    // least a hundred thousand pixels; else on the look.
+    const PageImage* picture = nullptr;
+    if (const auto* whole = dynamic_cast<const PictureRows*>(&rows))
+        picture = &whole->picture();
+    int32_t step = 1;
+    if (picture) {
+        while (int64_t(layout.pages[0].width / (step * 2)) * (layout.rowCount / (step * 2)) >= 100000)
+            step *= 2;
+    }
+    // The pixels page `page` keeps, of the picture or of the look.
+    auto keptPixels = [&](const PageLook& look, PageLayout::Columns page) {
+        if (picture) {
+            PixelView view = columnsOf(*picture, page.left, page.width);
+            view.data = view.row(layout.top);
+            view.height = layout.rowCount;
+            return view;
+        }
+        const int32_t s = look.scale;
+        PixelView view = lookColumns(look, page);
+        const int32_t first = layout.top / s, last = (layout.top + layout.rowCount + s - 1) / s;
+        view.data = view.row(first);
+        view.height = last - first;
+        return view;
+    };
     for (int i = 0; i < layout.pageCount; ++i) {
         ToneLevels levels;
         if (look && options.autoLevels) {
-            const int32_t s = look->scale;
             const PageLayout::Columns page = layout.pages[i];
             const Paper paper = estimatePaper(lookColumns(*look, page));
-            PixelView kept = lookColumns(*look, page);
-            const int32_t first = layout.top / s, last = (layout.top + layout.rowCount + s - 1) / s;
-            kept.data = kept.row(first);
-            kept.height = last - first;
             if (paper.found)
-                levels = measureLevels(kept, paper.luma());
+                levels = measureLevels(keptPixels(*look, page), paper.luma(), step);
         }
         if (levels.black != 0 || levels.white != 255 || gamma)
             curves_[i] = ToneCurve(levels, gamma ? options.gamma : 1.0);

@@ -118,7 +118,7 @@ private:
     const PageLook* lookAt(const uint8_t* data, size_t size, const PictureDecoder* decoder, RowSource& rows,
                            const PageLayout& layout, const ExportOptions& options);
     // Narrows the layout to the pages' content and makes their tone curves.
-    void fitPages(const PageLook* look, const ExportOptions& options, PageLayout& layout);
+    void fitPages(const PageLook* look, const RowSource& rows, const ExportOptions& options, PageLayout& layout);
 
     std::vector<uint8_t> file_;
     PageImage store_;                  // a picture that is decoded whole

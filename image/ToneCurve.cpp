@@ -11,13 +11,14 @@ constexpr int32_t leastSpread = 32;
 
 } // namespace
 
-ToneLevels measureLevels(const PixelView& look, int32_t paperLuma)
+ToneLevels measureLevels(const PixelView& pixels, int32_t paperLuma, int32_t step)
 {
     int64_t histogram[256] = {};
     int64_t count = 0;
-    for (int32_t y = 0; y < look.height; ++y) {
-        const uint8_t* p = look.row(y);
-        for (int32_t x = 0; x < look.width; ++x, p += 3) {
+    const size_t stride = size_t(step) * 3;
+    for (int32_t y = 0; y < pixels.height; y += step) {
+        const uint8_t* p = pixels.row(y);
+        for (int32_t x = 0; x < pixels.width; x += step, p += stride) {
             ++histogram[(77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8];
             ++count;
         }

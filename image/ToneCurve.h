@@ -17,11 +17,12 @@ struct ToneLevels {
     int32_t white = 255;
 };
 
-// The levels of a page from its look: black where the darkest half per
-// cent of its pixels begins, white at its paper (paperLuma), or higher when
-// the lightest half per cent is lighter still. A page whose tones lie too
-// close together to stretch (a blank or flat page) keeps 0 and 255.
-ToneLevels measureLevels(const PixelView& look, int32_t paperLuma);
+// The levels of a page from its pixels (every step-th of every step-th
+// row): black where the darkest half per cent of them begins, white at its
+// paper (paperLuma), or higher when the lightest half per cent is lighter
+// still. A page whose tones lie too close together to stretch (a blank or
+// flat page) keeps 0 and 255.
+ToneLevels measureLevels(const PixelView& pixels, int32_t paperLuma, int32_t step = 1);
 
 class ToneCurve {
 public:

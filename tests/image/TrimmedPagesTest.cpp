@@ -240,6 +240,28 @@ TEST(TonedPages, LevelsMakeTheFadedInkBlackAndThePaperWhite)
     EXPECT_GT(mark.r - mark.g, 40 * 2);  // the hue stretched with the tones, not lost
 }
 
+// Thin strokes are the darkest ink of a page, though each is lost among the
+// paper in any average of a block: the black point is theirs, and a large
+// mid-grey area keeps its middle tone instead of turning black.
+TEST(TonedPages, LevelsTakeTheDarkestInkFromThePixelsThemselves)
+{
+    std::vector<Block> blocks{{100, 700, 700, 1000, {125, 125, 125}}};
+    for (int y = 100; y < 600; y += 9)
+        blocks.push_back({100, y, 700, y + 1, {20, 20, 20}});
+    const PageImage picture = pageWith(800, 1100, {230, 230, 230}, blocks);
+    const std::vector<uint8_t> bmp = bmpOf(picture);
+    ExportOptions options;
+    options.autoLevels = true;
+    options.imageAutoSizing = false;
+    PagePreparer preparer;
+    preparer.setKeepPageImages(true);
+    ASSERT_TRUE(preparer.preparePages(bmp.data(), bmp.size(), ImageFormat::Bmp, options));
+    const PageImage& page = preparer.page(0);
+    EXPECT_EQ(pixelAt(page, 400, 100).g, 0);
+    EXPECT_EQ(pixelAt(page, 20, 20).g, 255);
+    EXPECT_NEAR(pixelAt(page, 400, 850).g, (125 - 20) * 255 / (230 - 20), 1);
+}
+
 TEST(TonedPages, LevelsLeaveAFlatPageAlone)
 {
     const PageImage picture = uniformPicture(400, 500, {128, 140, 150});
