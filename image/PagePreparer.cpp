@@ -320,13 +320,13 @@ void PagePreparer::fitPages(const PageLook* look, const RowSource& rows, const E
         curves_[i] = ToneCurve();
     // The darkest ink is measured on the picture itself when it is in hand
     // (a look's block means lighten thin strokes), on a sparse grid of at
-    // least a hundred thousand pixels; else on the look.
+    // least 25,000 pixels; else on the look.
     const PageImage* picture = nullptr;
     if (const auto* whole = dynamic_cast<const PictureRows*>(&rows))
         picture = &whole->picture();
     int32_t step = 1;
     if (picture) {
-        while (int64_t(layout.pages[0].width / (step * 2)) * (layout.rowCount / (step * 2)) >= 100000)
+        while (int64_t(layout.pages[0].width / (step * 2)) * (layout.rowCount / (step * 2)) >= 25000)
             step *= 2;
     }
     // The pixels page `page` keeps, of the picture or of the look.
