@@ -1,5 +1,7 @@
 #include "image/PagePreparer.h"
 
+#include "image/ContentBox.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,7 +161,16 @@ bool PagePreparer::preparePages(const uint8_t* data, size_t size, ImageFormat fo
                 opened.reset();
                 return prepareFromWholePicture(data, size, format, options) ? Outcome::Made : Outcome::Failed;
             }
-            outcome = makePages(*rows, layout, error);
+            // A picture turned upright is in hand already; one that is not
+            // may be decoded whole now to be looked at.
+            const bool turned = rows != opened.get();
+            heldLook_ = false;
+            if (turned || holdWhole(opened, layout, options, error)) {
+                if (!turned)
+                    rows = opened.get();
+                fitPages(lookAt(data, size, decoder, *rows, layout, options), *rows, options, layout);
+                outcome = makePages(*rows, layout, error);
+            }
             if (outcome == Outcome::Made)
                 done(layout);
             else if (outcome == Outcome::Failed)
@@ -203,6 +214,25 @@ bool PagePreparer::preparePages(RowSource& rows, const ExportOptions& options)
     PageLayout layout;
     if (!planPages(upright->width(), upright->height(), options, layout, error))
         return fail(std::move(error));
+    const bool holdable = uint64_t(upright->width()) * uint64_t(upright->height()) * 3 <= mostHeldBytes_;
+    if ((options.trimMargins || options.autoLevels) && (upright != &rows || holdable)) {
+        // Rows that come only once are kept whole to be looked at first (a
+        // picture turned upright is whole already); a picture too large
+        // for that is made as it is.
+        PictureRows* whole = upright != &rows ? &*uprightRows_ : nullptr;
+        std::optional<PictureRows> held;
+        if (!whole) {
+            if (!readAllRows(rows, store_, error))
+                return failPages(std::move(error));
+            whole = &held.emplace(store_);
+        }
+        heldLook_ = false;
+        fitPages(lookAt(nullptr, 0, nullptr, *whole, layout, options), *whole, options, layout);
+        if (makePages(*whole, layout, error) != Outcome::Made)
+            return failPages(std::move(error));
+        return done(layout);
+    }
+    fitPages(nullptr, *upright, options, layout);
     if (makePages(*upright, layout, error) != Outcome::Made)
         return failPages(std::move(error));
     return done(layout);
@@ -236,9 +266,137 @@ bool PagePreparer::prepareFromWholePicture(const uint8_t* data, size_t size, Ima
     if (!planPages(store_.width, store_.height, options, layout, error))
         return fail(std::move(error));
     PictureRows rows(store_);
+    fitPages(lookAt(data, size, nullptr, rows, layout, options), rows, options, layout);
     if (makePages(rows, layout, error) != Outcome::Made)
         return failPages(std::move(error));
     return done(layout);
+}
+
+namespace {
+
+int32_t lookScaleOf(const PageLayout& layout, int32_t height)
+{
+    int32_t narrowest = layout.pages[0].width;
+    for (int i = 1; i < layout.pageCount; ++i)
+        narrowest = layout.pages[i].width < narrowest ? layout.pages[i].width : narrowest;
+    return lookScaleFor(narrowest, height);
+}
+
+} // namespace
+
+bool PagePreparer::holdWhole(std::unique_ptr<RowSource>& rows, const PageLayout& layout, const ExportOptions& options,
+                             std::string& error)
+{
+    heldLook_ = false;
+    if ((!options.trimMargins && !options.autoLevels) || dynamic_cast<const PictureRows*>(rows.get()))
+        return true;
+    const int32_t w = rows->width(), h = rows->height();
+    if (uint64_t(w) * uint64_t(h) * 3 > mostHeldBytes_ || !store_.reset(w, h))
+        return true;
+    PageLookBuilder builder;
+    const bool looking = builder.start(w, h, lookScaleOf(layout, h), look_);
+    for (int32_t y = 0; y < h; ++y) {
+        if (!rows->readRow(store_.row(y), error))
+            return false;
+        if (looking)
+            builder.add(y, store_.row(y));
+    }
+    if (!rows->finish(error))
+        return false;
+    try {
+        rows = std::make_unique<PictureRows>(store_);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return false;
+    }
+    heldLook_ = looking;
+    return true;
+}
+
+const PageLook* PagePreparer::lookAt(const uint8_t* data, size_t size, const PictureDecoder* decoder, RowSource& rows,
+                                     const PageLayout& layout, const ExportOptions& options)
+{
+    if (!options.trimMargins && !options.autoLevels)
+        return nullptr;
+    const int32_t scale = lookScaleOf(layout, rows.height());
+    std::string error;
+    bool looked = false;
+    try {
+        if (heldLook_)
+            looked = true;
+        else if (const auto* whole = dynamic_cast<const PictureRows*>(&rows))
+            looked = lookAtPicture(whole->picture(), scale, look_);
+        else if (decoder && decoder->format() == ImageFormat::Jpeg && lookAtJpeg(data, size, scale, look_, error))
+            looked = true;
+        else if (decoder) {
+            std::unique_ptr<RowSource> again = decoder->openRows(data, size, lookStore_, error, maxPixels_);
+            looked = again && lookAtRows(*again, scale, look_, error);
+            lookStore_.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        looked = false;
+    }
+    if (lookStore_.pixels.capacity() > keptFileBytes)
+        lookStore_ = PageImage{};
+    heldLook_ = false;
+    const bool fits = looked && look_.pictureWidth == rows.width() && look_.pictureHeight == rows.height();
+    return fits ? &look_ : nullptr;
+}
+
+void PagePreparer::fitPages(const PageLook* look, const RowSource& rows, const ExportOptions& options,
+                            PageLayout& layout)
+{
+    const bool gamma = isAllowedGamma(options.gamma) && options.gamma != 1.0;
+    PixelBox boxes[2];
+    for (int i = 0; i < layout.pageCount; ++i) {
+        const PageLayout::Columns page = layout.pages[i];
+        boxes[i] = look && options.trimMargins
+                       ? keptBox(*look, page)
+                       : PixelBox{page.left, layout.top, page.left + page.width, layout.top + layout.rowCount};
+    }
+    PageLayout trimmed = layout;
+    std::string error;
+    if (look && options.trimMargins && trimPages(trimmed, boxes, options, error))
+        layout = trimmed;
+    for (int i = 0; i < 2; ++i)
+        curves_[i] = ToneCurve();
+    // The darkest ink is measured on the picture itself when it is in hand
+    // (a look's block means lighten thin strokes), on a sparse grid of at
+    // least 25,000 pixels; else on the look.
+    const PageImage* picture = nullptr;
+    if (const auto* whole = dynamic_cast<const PictureRows*>(&rows))
+        picture = &whole->picture();
+    int32_t step = 1;
+    if (picture) {
+        while (int64_t(layout.pages[0].width / (step * 2)) * (layout.rowCount / (step * 2)) >= 25000)
+            step *= 2;
+    }
+    // The pixels page `page` keeps, of the picture or of the look.
+    auto keptPixels = [&](const PageLook& look, PageLayout::Columns page) {
+        if (picture) {
+            PixelView view = columnsOf(*picture, page.left, page.width);
+            view.data = view.row(layout.top);
+            view.height = layout.rowCount;
+            return view;
+        }
+        const int32_t s = look.scale;
+        PixelView view = lookColumns(look, page);
+        const int32_t first = layout.top / s, last = (layout.top + layout.rowCount + s - 1) / s;
+        view.data = view.row(first);
+        view.height = last - first;
+        return view;
+    };
+    for (int i = 0; i < layout.pageCount; ++i) {
+        ToneLevels levels;
+        if (look && options.autoLevels) {
+            const PageLayout::Columns page = layout.pages[i];
+            const Paper paper = estimatePaper(lookColumns(*look, page));
+            if (paper.found)
+                levels = measureLevels(keptPixels(*look, page), paper.luma(), step);
+        }
+        if (levels.black != 0 || levels.white != 255 || gamma)
+            curves_[i] = ToneCurve(levels, gamma ? options.gamma : 1.0);
+    }
 }
 
 PagePreparer::Outcome PagePreparer::makePages(RowSource& rows, const PageLayout& layout, std::string& error)
@@ -269,12 +427,12 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
         return Outcome::Failed;
     };
     for (int i = 0; i < count; ++i) {
-        const int32_t bw = layout.bitmapWidth(i), bh = layout.bitmapHeight(h);
+        const int32_t bw = layout.bitmapWidth(i), bh = layout.bitmapHeight();
         jpegs_[i].clear();
         if (!writers_[i].start(bw, bh, jpegs_[i], &error, options_.jpegQuality))
             return encodeFailed(error);
         if ((keepPageImages_ && !pages_[i].reset(bw, bh))
-            || (layout.resample && !resamplers_[i].plan(layout.pages[i].width, h, W, H))) {
+            || (layout.resample && !resamplers_[i].plan(layout.pages[i].width, layout.rowCount, W, H))) {
             error = "out of memory";
             allocationFailed_ = true;
             return Outcome::Failed;
@@ -286,10 +444,16 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
     ring_.resize(rowBytes * slots);
     if (layout.resample)
         scaledRows_.resize(size_t(W) * 3 * count);
-    auto put = [&](int i, int32_t y, const uint8_t* row) {
+    auto encode = [&](int i, int32_t y, const uint8_t* row) {
         if (keepPageImages_)
             std::memcpy(pages_[i].row(y), row, size_t(pages_[i].width) * 3);
         return writers_[i].writeRow(row, &error);
+    };
+    // The page's tones are set first (in place: the row is the page's own),
+    // so that sharpening works on the tones the page will have.
+    auto put = [&](int i, int32_t y, uint8_t* row) {
+        curves_[i].apply(row, size_t(layout.bitmapWidth(i)) * 3);
+        return encode(i, y, row);
     };
     // Sharpening gives back what the scaling softened, so only scaled pages
     // have it; their rows reach the encoder one row late.
@@ -298,18 +462,24 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
         for (int i = 0; i < count; ++i)
             sharpeners_[i].start(W);
     }
-    auto putScaled = [&](int i, int32_t y, const uint8_t* row) {
+    auto putScaled = [&](int i, int32_t y, uint8_t* row) {
         if (!sharpen)
             return put(i, y, row);
+        curves_[i].apply(row, size_t(layout.bitmapWidth(i)) * 3);
         const uint8_t* ready = sharpeners_[i].push(row);
-        return ready == nullptr || put(i, y - 1, ready);
+        return ready == nullptr || encode(i, y - 1, ready);
     };
 
     int32_t next = 0;  // the next page row to make
-    for (int32_t j = 0; j < h; ++j) {
-        uint8_t* slot = ring_.data() + rowBytes * size_t(j % slots);
+    for (int32_t y = 0; y < h; ++y) {
+        // j counts the rows the pages keep; the others are read and passed by.
+        const int32_t j = y - layout.top;
+        const bool kept = j >= 0 && j < layout.rowCount;
+        uint8_t* slot = ring_.data() + rowBytes * size_t(kept ? j % slots : 0);
         if (!rows.readRow(slot, error))
             return Outcome::NotDecoded;
+        if (!kept)
+            continue;
         if (!layout.resample) {
             for (int i = 0; i < count; ++i) {
                 if (!put(i, j, slot + size_t(layout.pages[i].left) * 3))
@@ -336,7 +506,7 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
     if (!rows.finish(error))
         return Outcome::NotDecoded;
     for (int i = 0; sharpen && i < count; ++i) {
-        if (const uint8_t* last = sharpeners_[i].finish(); last && !put(i, H - 1, last))
+        if (const uint8_t* last = sharpeners_[i].finish(); last && !encode(i, H - 1, last))
             return encodeFailed(error);
     }
     for (int i = 0; i < count; ++i) {

@@ -1,13 +1,16 @@
 #pragma once
 // Turns one clip's picture file into the pages of the movie, as abbreviated
 // JPEG streams: decode, bring to 24 bits, cut a wide double page in two
-// (auto paging), scale to the page width limit (auto sizing), encode. The
+// (auto paging), trim each page to its content and level its tones when
+// asked, scale to the page width limit (auto sizing), encode. The
 // pages are planned from the picture's header and made a row at a time:
 // each source row, as the decoder delivers it, goes into a ring of the few
 // rows the scaler needs, and each finished page row straight to the JPEG
 // encoder, so a page is never held whole (pictures that cannot be read in
 // row order are decoded whole first and then go the same way; so are those
 // the file stores turned or mirrored, which are turned upright before their
+// pages are planned, and, up to a bound, pictures whose pages are trimmed or
+// levelled, which are judged by a look at the whole picture before their
 // pages are planned). Made once
 // per export thread and reused clip after clip: the file buffer, the ring,
 // the scalers' tables and the streams keep their memory.
@@ -18,9 +21,11 @@
 #include "image/PageImage.h"
 #include "image/PageJpeg.h"
 #include "image/PageLayout.h"
+#include "image/PageLook.h"
 #include "image/PictureDecoder.h"
 #include "image/Resample.h"
 #include "image/Sharpen.h"
+#include "image/ToneCurve.h"
 
 #include <cstdint>
 #include <optional>
@@ -76,6 +81,11 @@ public:
     // targets lower it).
     void setMaxDecodePixels(int64_t pixels) { maxPixels_ = pixels; }
 
+    // The most bytes of 24-bit pixels a picture whose pages are trimmed or
+    // levelled is decoded whole in (see holdWhole); 64 MiB unless changed
+    // (tests lower it to see the larger pictures' way).
+    void setMostHeldBytes(size_t bytes) { mostHeldBytes_ = bytes; }
+
 private:
     enum class Outcome {
         Made,
@@ -97,6 +107,25 @@ private:
     Outcome makePages(RowSource& rows, const PageLayout& layout, std::string& error);
     Outcome pagesFromRows(RowSource& rows, const PageLayout& layout, std::string& error);
     bool done(const PageLayout& layout);
+    // A picture whose pages are trimmed or levelled is decoded whole first
+    // when it is not too large (the largest pages of common scans are far
+    // below the bound): its look is then taken from the pixels in hand, and
+    // the file decoded once, where a look of its own would decode it twice
+    // (even a DCT-scaled JPEG decode reads every coefficient, most of the
+    // work for a grainy scan). Larger pictures keep streaming. False with
+    // the reason when the picture turns out damaged.
+    // The look is made on the way, while each row is in the cache.
+    bool holdWhole(std::unique_ptr<RowSource>& rows, const PageLayout& layout, const ExportOptions& options,
+                   std::string& error);
+    // Trimming and levelling judge the picture by a look at it before its
+    // pages are made: taken from the pixels in hand when the picture was
+    // decoded whole, else by a cheap decode of the file's data. nullptr
+    // when none is needed or none can be had (the pages are then made as
+    // scanned; a damaged file fails in the full decode).
+    const PageLook* lookAt(const uint8_t* data, size_t size, const PictureDecoder* decoder, RowSource& rows,
+                           const PageLayout& layout, const ExportOptions& options);
+    // Narrows the layout to the pages' content and makes their tone curves.
+    void fitPages(const PageLook* look, const RowSource& rows, const ExportOptions& options, PageLayout& layout);
 
     std::vector<uint8_t> file_;
     PageImage store_;                  // a picture that is decoded whole
@@ -110,10 +139,15 @@ private:
     std::vector<uint8_t> jpegs_[2];
     bool keepPageImages_ = false;
     PageImage pages_[2];
+    PageLook look_;
+    bool heldLook_ = false;            // look_ was made by holdWhole() for the picture in hand
+    PageImage lookStore_;              // a second decode's, for a look (unused by row-order decoders)
+    ToneCurve curves_[2];              // of each page
     PageLayout layout_;
     ExportOptions options_;  // of the preparation under way
     int pageCount_ = 0;
     int64_t maxPixels_ = maxDecodePixels;
+    size_t mostHeldBytes_ = size_t(64) << 20;
     SkipReason failure_;
     bool allocationFailed_ = false;  // the pages in hand ran out of memory
 };

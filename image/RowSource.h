@@ -52,6 +52,7 @@ public:
         height_ = picture.height;
     }
     bool readRow(uint8_t* row, std::string& error) override;
+    const PageImage& picture() const { return picture_; }
 
 private:
     const PageImage& picture_;

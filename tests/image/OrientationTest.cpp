@@ -7,16 +7,19 @@
 #include "image/PagePreparer.h"
 #include "image/PictureDecoder.h"
 #include "tests/support/PictureWriters.h"
+#include "tests/support/TempFolder.h"
 
 #include "ImageFixtures.h"
 #include "NewFormatPictures.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <array>
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -395,6 +398,79 @@ TEST(ExifOrientation, DamagedOrHostileBlocksAreUpright)
                   size >= valueEnd ? Orientation::TurnClockwise : Orientation::Upright)
             << size << " bytes";
     }
+}
+
+} // namespace
+} // namespace pagrin
+
+namespace pagrin {
+namespace {
+
+// An uncompressed RGB TIFF of `picture`, recording `orientation`.
+void writeTiff(const std::string& path, const testing::RgbPicture& picture, uint16_t orientation)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(picture.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(picture.height));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+    for (int y = 0; y < picture.height; ++y) {
+        std::vector<uint8_t> row(picture.bytes.begin() + ptrdiff_t(y) * picture.width * 3,
+                                 picture.bytes.begin() + ptrdiff_t(y + 1) * picture.width * 3);
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), uint32_t(y), 0), 1);
+    }
+    TIFFClose(tif);
+}
+
+// A scan the file records as turned is trimmed, levelled and sharpened as
+// the upright page it is: its pages are the very bytes of the same page
+// stored upright.
+TEST(Orientation, TurnedScanIsTrimmedAndTonedAsItsUprightSelf)
+{
+    // Upright: 600 x 900, grey paper, faded ink with a page number below.
+    testing::RgbPicture upright{600, 900, false, std::vector<uint8_t>(size_t(600) * 900 * 3, 0)};
+    for (int y = 0; y < upright.height; ++y) {
+        for (int x = 0; x < upright.width; ++x) {
+            const bool ink = (x >= 90 && x < 470 && y >= 70 && y < 780 && (x / 7 + y / 11) % 3 == 0)
+                             || (x >= 290 && x < 312 && y >= 850 && y < 866);
+            const uint8_t v = ink ? 70 : uint8_t(205 + (x * 7 + y * 13) % 9);
+            uint8_t* p = upright.bytes.data() + (size_t(y) * upright.width + x) * 3;
+            p[0] = v, p[1] = v, p[2] = uint8_t(v - 12);
+        }
+    }
+    // Stored turned a quarter anticlockwise, recorded as orientation 6
+    // (to be turned clockwise): stored(x, y) = upright(599 - y, x).
+    testing::RgbPicture stored{900, 600, false, std::vector<uint8_t>(size_t(600) * 900 * 3, 0)};
+    for (int y = 0; y < stored.height; ++y)
+        for (int x = 0; x < stored.width; ++x)
+            std::memcpy(stored.bytes.data() + (size_t(y) * stored.width + x) * 3,
+                        upright.bytes.data() + (size_t(x) * upright.width + (599 - y)) * 3, 3);
+    test::TempFolder folder;
+    const std::string plain = folder.file("upright.tif"), turned = folder.file("turned.tif");
+    ASSERT_NO_FATAL_FAILURE(writeTiff(plain, upright, ORIENTATION_TOPLEFT));
+    ASSERT_NO_FATAL_FAILURE(writeTiff(turned, stored, ORIENTATION_RIGHTTOP));
+
+    ExportOptions better;
+    better.trimMargins = true;
+    better.autoLevels = true;
+    better.sharpen = true;
+    better.gamma = 1.4;
+    PagePreparer want, got;
+    ASSERT_TRUE(want.preparePages(plain, ImageFormat::Tiff, better)) << want.lastError();
+    ASSERT_TRUE(got.preparePages(turned, ImageFormat::Tiff, better)) << got.lastError();
+    ASSERT_EQ(want.pageCount(), 1);
+    ASSERT_EQ(got.pageCount(), 1);
+    // Trimmed: the kept box is far narrower than tall next to the page's 2 : 3.
+    EXPECT_EQ(want.displayWidth(), 355);
+    EXPECT_GT(want.displayHeight(), 355 * 900 / 600 + 60);
+    EXPECT_EQ(got.displayWidth(), want.displayWidth());
+    EXPECT_EQ(got.displayHeight(), want.displayHeight());
+    EXPECT_TRUE(got.pageJpeg(0) == want.pageJpeg(0)) << "the turned scan's page differs";
 }
 
 } // namespace

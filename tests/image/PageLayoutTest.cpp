@@ -105,7 +105,7 @@ TEST_P(Layout, FollowsTheCuttingAndSizingRules)
     EXPECT_EQ(l.resample, c.resample);
     for (int i = 0; i < l.pageCount; ++i) {
         EXPECT_EQ(l.bitmapWidth(i), c.resample ? c.displayW : l.pages[i].width);
-        EXPECT_EQ(l.bitmapHeight(c.h), c.resample ? c.displayH : c.h);
+        EXPECT_EQ(l.bitmapHeight(), c.resample ? c.displayH : c.h);
     }
 }
 
