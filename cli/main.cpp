@@ -130,6 +130,8 @@ int exportBook(const pagrin::CliOptions& cli, const std::vector<std::string>& in
     ClipList clips;
     bool listFull = false;
     WorkerPool& pool = workers(cli);
+    // They get ready while the inputs are listed.
+    pool.startWorkers();
     WorkerBookReader books(pool);
     // The adder's own message is the window's; the command line says it in
     // its own words.

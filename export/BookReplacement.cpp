@@ -6,10 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <regex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace pagrin {
@@ -69,6 +74,56 @@ std::error_code syncFolder(const std::string& path)
     ::close(fd);
     return error;
 }
+
+// Puts every regular file of `folders` on disk, several at once: the waits
+// for the disk overlap (a journaling file system commits them together),
+// where one file after the other would wait for each. The first failure,
+// with the file it was met on.
+std::error_code syncFilesIn(const std::vector<std::string>& folders, std::string& failedPath)
+{
+    std::vector<std::string> paths;
+    for (const std::string& folder : folders) {
+        for (const std::string& name : namesIn(folder)) {
+            struct stat status {};
+            const std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
+            if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+                paths.push_back(path);
+        }
+    }
+    std::atomic<size_t> next{0};
+    std::mutex guard;
+    std::error_code first;
+    const auto syncSome = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++) {
+            const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            std::error_code error;
+            if (fd < 0 || ::fsync(fd) != 0)
+                error = lastSystemError();
+            if (fd >= 0)
+                ::close(fd);
+            if (error) {
+                std::lock_guard lock(guard);
+                if (!first) {
+                    first = error;
+                    failedPath = paths[i];
+                }
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const size_t most = std::min<size_t>(paths.size(), 8);
+    try {
+        for (size_t i = 1; i < most; ++i)
+            helpers.emplace_back(syncSome);
+    } catch (const std::system_error&) {
+        // Fewer threads: the calling one syncs what is left.
+    }
+    syncSome();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return first;
+}
+
 
 // Renames without ever replacing what stands at `to`.
 bool renameNoReplace(const std::string& from, const std::string& to)
@@ -244,7 +299,13 @@ ExportResult BookReplacement::commit()
     if (staging_.empty())
         return ExportResult::failed(ExportFailure::PartsFolder, target + "/",
                                     std::make_error_code(std::errc::invalid_argument));
-    // Every movie was synced as it was saved; their names are synced here.
+    // The staged movies are put on disk here, all at once, then their names.
+    std::string unsynced;
+    if (std::error_code error = syncFilesIn({staged, staging_}, unsynced)) {
+        const bool index = unsynced == stagedIndexPath();
+        return ExportResult::failed(index ? ExportFailure::IndexMovie : ExportFailure::PartMovie,
+                                    finalPathOf(unsynced), error);
+    }
     for (const std::string& folder : {staged, staging_}) {
         if (std::error_code error = syncFolder(folder))
             return ExportResult::failed(ExportFailure::PartsFolder, target + "/", error);

@@ -66,14 +66,16 @@ ExportResult writeAndPlace(ExportJob& job, BookReplacement& book)
     ExportListener* const frontEnd = job.listener;
     FinalPathListener listener(*frontEnd, book);
     job.listener = &listener;
-    ExportResult parts = buildPartMovies(job, book.stagedPartsFolder());
+    // The staged movies are synced all at once when the book is put in place.
+    ExportResult parts = buildPartMovies(job, book.stagedPartsFolder(), FileSync::ByCaller);
     job.listener = frontEnd;
     if (!parts.ok())
         return parts;
     // With no pages there is no book: an index for no pages would show nothing.
     ExportResult result = parts.partCount < 1
                               ? ExportResult::failed(ExportFailure::NoPages, indexMoviePath(job))
-                              : buildIndexMovie(book.stagedIndexPath(), partFolderUrlFor(job), parts.partCount);
+                              : buildIndexMovie(book.stagedIndexPath(), partFolderUrlFor(job), parts.partCount,
+                                                FileSync::ByCaller);
     if (result.ok()) {
         result = book.commit();
         result.keptFiles = book.keptFiles();

@@ -25,8 +25,8 @@ ExportResult brokenTemplate()
 
 } // namespace
 
-ExportResult buildIndexMovie(const std::string& indexPath, const std::string& partFolderUrl,
-                             int32_t totalParts)
+ExportResult buildIndexMovie(const std::string& indexPath, const std::string& partFolderUrl, int32_t totalParts,
+                             FileSync sync)
 {
     if (partFolderUrl.empty() || totalParts < 1)
         return ExportResult::failed(ExportFailure::IndexMovie, indexPath,
@@ -66,7 +66,7 @@ ExportResult buildIndexMovie(const std::string& indexPath, const std::string& pa
 
     SwfWriter writer(movie->profile());
     writer.writeMovie(*movie);
-    if (std::error_code error = saveFileWhole(indexPath, writer.output().bytes()))
+    if (std::error_code error = saveFileWhole(indexPath, writer.output().bytes(), sync))
         return ExportResult::failed(ExportFailure::IndexMovie, indexPath, error);
     return ExportResult::done();
 }

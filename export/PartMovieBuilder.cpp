@@ -106,13 +106,13 @@ void PartMovie::addPage(std::vector<uint8_t> stream, int32_t width, int32_t heig
     movie_->addTag(std::make_unique<SwfShowFrame>(), false);
 }
 
-std::error_code PartMovie::finishAndSave(const std::string& path, uint64_t& bytes)
+std::error_code PartMovie::finishAndSave(const std::string& path, uint64_t& bytes, FileSync sync)
 {
     movie_->addTag(std::make_unique<SwfEnd>(), false);
     SwfWriter writer(movie_->profile());
     writer.writeMovie(*movie_);
     bytes = writer.output().size();
-    return saveFileWhole(path, writer.output().bytes());
+    return saveFileWhole(path, writer.output().bytes(), sync);
 }
 
 namespace {
@@ -132,7 +132,7 @@ ExportResult buildPartMovies(ExportJob& job)
     return buildPartMovies(job, partsFolderPath(job));
 }
 
-ExportResult buildPartMovies(ExportJob& job, const std::string& folder)
+ExportResult buildPartMovies(ExportJob& job, const std::string& folder, FileSync sync)
 {
     if (std::error_code error = makeFolder(folder))
         return ExportResult::failed(ExportFailure::PartsFolder, folder, error);
@@ -147,7 +147,7 @@ ExportResult buildPartMovies(ExportJob& job, const std::string& folder)
     auto savePart = [&](PartMovie& movie) {
         const std::string path = folder + std::to_string(partNumber) + ".swf";
         uint64_t bytes = 0;
-        if (std::error_code error = movie.finishAndSave(path, bytes)) {
+        if (std::error_code error = movie.finishAndSave(path, bytes, sync)) {
             ExportResult failed = ExportResult::failed(ExportFailure::PartMovie, path, error);
             failed.partNumber = partNumber;
             return failed;

@@ -5,6 +5,7 @@
 #include "core/ExportOptions.h"
 #include "export/ClipPipeline.h"
 #include "export/ExportResult.h"
+#include "swf/SwfFileSave.h"
 #include "templates/TemplateLoader.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
 
     // Ends the movie and writes it to `path`; `bytes` gets the file's size.
     // The system's reason when the file cannot be written.
-    std::error_code finishAndSave(const std::string& path, uint64_t& bytes);
+    std::error_code finishAndSave(const std::string& path, uint64_t& bytes, FileSync sync = FileSync::BeforeNaming);
 
     uint64_t jpegBytes() const { return jpegBytes_; }
     int32_t pageCount() const { return pageCount_; }
@@ -54,7 +55,8 @@ private:
 // Writes every part movie of `job` into its parts folder, one PartMovie after
 // the other: done, cancelled, or what failed, with the totals.
 ExportResult buildPartMovies(ExportJob& job);
-// The same into the folder `folder` (ending with '/'), which it makes.
-ExportResult buildPartMovies(ExportJob& job, const std::string& folder);
+// The same into the folder `folder` (ending with '/'), which it makes; with
+// FileSync::ByCaller the caller syncs the part movies.
+ExportResult buildPartMovies(ExportJob& job, const std::string& folder, FileSync sync = FileSync::BeforeNaming);
 
 } // namespace pagrin

@@ -34,14 +34,20 @@ std::error_code writeAll(int fd, const uint8_t* data, size_t length)
     return {};
 }
 
-// Every byte to the file and on disk before the file gets a name, so that a
-// named file is always a whole one.
-std::error_code writeAndSync(int fd, std::span<const uint8_t> bytes)
+// Every byte to the file (and on disk, unless the caller syncs it) before
+// the file gets a name, so that a named file is always a whole one.
+std::error_code writeAndSync(int fd, std::span<const uint8_t> bytes, FileSync sync)
 {
     if (std::error_code error = writeAll(fd, bytes.data(), bytes.size()))
         return error;
-    if (::fsync(fd) != 0)
-        return lastSystemError();
+    if (sync == FileSync::BeforeNaming) {
+        if (::fsync(fd) != 0)
+            return lastSystemError();
+    } else {
+        // The disk starts writing now, so that the caller's sync later
+        // finds little left to wait for.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     return {};
 }
 
@@ -74,7 +80,7 @@ std::error_code linkUnnamed(int fd, const std::string& folder, const std::string
 // Where the file system has no unnamed files: a named temporary file, which a
 // process killed while writing it leaves behind.
 std::error_code writeNamedTemporary(std::span<const uint8_t> bytes, const std::string& folder,
-                                    const std::string& name, std::string& temporaryPath)
+                                    const std::string& name, FileSync sync, std::string& temporaryPath)
 {
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -85,7 +91,7 @@ std::error_code writeNamedTemporary(std::span<const uint8_t> bytes, const std::s
     }
     if (fd < 0)
         return std::make_error_code(std::errc::file_exists);
-    std::error_code error = writeAndSync(fd, bytes);
+    std::error_code error = writeAndSync(fd, bytes, sync);
     if (::close(fd) != 0 && !error)
         error = lastSystemError();
     if (error)
@@ -96,7 +102,7 @@ std::error_code writeNamedTemporary(std::span<const uint8_t> bytes, const std::s
 // Writes `bytes` to a file beside the target (same folder, so that the final
 // rename stays on one file system) and names it `temporaryPath`. Made with
 // mode 0666 so the umask applies as for any other file the program writes.
-std::error_code writeTemporaryBeside(std::span<const uint8_t> bytes, const std::string& path,
+std::error_code writeTemporaryBeside(std::span<const uint8_t> bytes, const std::string& path, FileSync sync,
                                      std::string& temporaryPath)
 {
     const size_t slash = path.find_last_of('/');
@@ -108,9 +114,9 @@ std::error_code writeTemporaryBeside(std::span<const uint8_t> bytes, const std::
         // The folder itself is missing or refused: that is the reason to give.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return lastSystemError();
-        return writeNamedTemporary(bytes, folder, name, temporaryPath);
+        return writeNamedTemporary(bytes, folder, name, sync, temporaryPath);
     }
-    std::error_code error = writeAndSync(fd, bytes);
+    std::error_code error = writeAndSync(fd, bytes, sync);
     if (!error)
         error = linkUnnamed(fd, folder, name, temporaryPath);
     if (::close(fd) != 0 && !error) {
@@ -122,12 +128,12 @@ std::error_code writeTemporaryBeside(std::span<const uint8_t> bytes, const std::
 
 }  // namespace
 
-std::error_code saveFileWhole(const std::string& path, std::span<const uint8_t> bytes)
+std::error_code saveFileWhole(const std::string& path, std::span<const uint8_t> bytes, FileSync sync)
 {
     if (bytes.empty() || path.empty() || path.back() == '/')
         return std::make_error_code(std::errc::invalid_argument);
     std::string temporaryPath;
-    if (std::error_code error = writeTemporaryBeside(bytes, path, temporaryPath))
+    if (std::error_code error = writeTemporaryBeside(bytes, path, sync, temporaryPath))
         return error;
     if (::rename(temporaryPath.c_str(), path.c_str()) != 0) {
         const std::error_code error = lastSystemError();

@@ -368,6 +368,18 @@ void WorkerPool::stopRequests(WorkerStop& stop)
     freed_.notify_all();
 }
 
+void WorkerPool::startWorkers()
+{
+    std::lock_guard lock(mutex_);
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        // A busy worker's fields are its requesting thread's.
+        if (worker->busy || worker->pid > 0)
+            continue;
+        std::error_code ignored;
+        worker->running = start(*worker, ignored);
+    }
+}
+
 void WorkerPool::endIdleWorkers(int32_t keep)
 {
     std::lock_guard lock(mutex_);

@@ -194,6 +194,12 @@ public:
     WorkerResult request(const WorkerRequest& request, const std::string& affinity = {},
                          const WorkerStop* stop = nullptr, BookWorker rule = BookWorker::Prefer);
 
+    // Starts every worker that does not run yet, without waiting for it:
+    // each warms up and confines itself while the program goes on (with
+    // listing its inputs, say), so that the first requests find them
+    // ready. One that cannot be started is started again when needed.
+    void startWorkers();
+
     // Stops `stop` and wakes the requests of it that wait for a worker.
     void stopRequests(WorkerStop& stop);
     // Ends the idle workers beyond the first `keep` that run (a started
