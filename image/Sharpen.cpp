@@ -54,9 +54,10 @@ inline uint8_t sharpened(int32_t value, int32_t sum, int32_t least, int32_t most
 // neighbourhood's range are made in two passes: down the three rows, then
 // across three columns (three bytes apart). Each is a plain loop over the
 // row's bytes, with pointers that overlap no written one (restrict), so
-// that the compiler turns it into vector instructions.
+// that the compiler turns it into vector instructions - AVX2 ones where the
+// processor has them (a second copy of each, chosen when the program starts).
 
-void downThreeRows(const uint8_t* __restrict above, const uint8_t* __restrict row, const uint8_t* __restrict below,
+__attribute__((target_clones("avx2", "default"))) void downThreeRows(const uint8_t* __restrict above, const uint8_t* __restrict row, const uint8_t* __restrict below,
                    size_t n, int32_t* __restrict sum, int32_t* __restrict least, int32_t* __restrict most)
 {
     for (size_t i = 0; i < n; ++i) {
@@ -68,7 +69,7 @@ void downThreeRows(const uint8_t* __restrict above, const uint8_t* __restrict ro
 }
 
 // Bytes 3 to n - 4: those with a pixel on either side.
-void acrossThreeColumns(const uint8_t* __restrict row, const int32_t* __restrict sum, const int32_t* __restrict least,
+__attribute__((target_clones("avx2", "default"))) void acrossThreeColumns(const uint8_t* __restrict row, const int32_t* __restrict sum, const int32_t* __restrict least,
                         const int32_t* __restrict most, size_t n, uint8_t* __restrict out)
 {
     for (size_t i = 3; i + 3 < n; ++i) {
