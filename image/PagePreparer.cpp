@@ -470,13 +470,20 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
         return ready == nullptr || encode(i, y - 1, ready);
     };
 
+    // The rows of a picture in hand are scaled where they lie, not copied
+    // through the ring first.
+    const auto* whole = layout.resample ? dynamic_cast<const PictureRows*>(&rows) : nullptr;
+    const auto sourceRow = [&](int32_t j) -> const uint8_t* {
+        return whole ? whole->picture().row(layout.top + j) : ring_.data() + rowBytes * size_t(j % 4);
+    };
+
     int32_t next = 0;  // the next page row to make
     for (int32_t y = 0; y < h; ++y) {
         // j counts the rows the pages keep; the others are read and passed by.
         const int32_t j = y - layout.top;
         const bool kept = j >= 0 && j < layout.rowCount;
         uint8_t* slot = ring_.data() + rowBytes * size_t(kept ? j % slots : 0);
-        if (!rows.readRow(slot, error))
+        if (!whole && !rows.readRow(slot, error))
             return Outcome::NotDecoded;
         if (!kept)
             continue;
@@ -495,7 +502,7 @@ PagePreparer::Outcome PagePreparer::pagesFromRows(RowSource& rows, const PageLay
                 const size_t left = size_t(layout.pages[i].left) * 3;
                 const uint8_t* source[4];
                 for (int k = 0; k < 4; ++k)
-                    source[k] = ring_.data() + rowBytes * size_t(r[k] % 4) + left;
+                    source[k] = sourceRow(r[k]) + left;
                 uint8_t* scaled = scaledRows_.data() + size_t(W) * 3 * i;
                 resamplers_[i].resampleRow(source, next, scaled);
                 if (!putScaled(i, next, scaled))
