@@ -125,13 +125,30 @@ bool PageLookBuilder::start(int32_t width, int32_t height, int32_t scale, PageLo
 
 namespace {
 
-// The one loop over every byte of the picture: AVX2 where the processor
-// has it.
-__attribute__((target_clones("avx2", "default"))) void addRow(uint16_t* __restrict sums, const uint8_t* __restrict row,
-                                                              size_t bytes)
+// The one loop over every byte of the picture, made twice: with AVX2 for a
+// processor that has it, and without. (Not by target_clones: its resolvers
+// run before a sanitizer's runtime is ready.)
+__attribute__((always_inline)) inline void addRowBody(uint16_t* __restrict sums, const uint8_t* __restrict row,
+                                                      size_t bytes)
 {
     for (size_t i = 0; i < bytes; ++i)
         sums[i] = uint16_t(sums[i] + row[i]);
+}
+
+void addRowPlain(uint16_t* sums, const uint8_t* row, size_t bytes)
+{
+    addRowBody(sums, row, bytes);
+}
+
+__attribute__((target("avx2"))) void addRowAvx2(uint16_t* sums, const uint8_t* row, size_t bytes)
+{
+    addRowBody(sums, row, bytes);
+}
+
+void addRow(uint16_t* sums, const uint8_t* row, size_t bytes)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? addRowAvx2 : addRowPlain)(sums, row, bytes);
 }
 
 // The means of the whole blocks of a band of scale * scale pixels (a power

@@ -55,9 +55,10 @@ inline uint8_t sharpened(int32_t value, int32_t sum, int32_t least, int32_t most
 // across three columns (three bytes apart). Each is a plain loop over the
 // row's bytes, with pointers that overlap no written one (restrict), so
 // that the compiler turns it into vector instructions - AVX2 ones where the
-// processor has them (a second copy of each, chosen when the program starts).
+// processor has them: each is made twice, and sharpenRow picks one. (Not by
+// target_clones: its resolvers run before a sanitizer's runtime is ready.)
 
-__attribute__((target_clones("avx2", "default"))) void downThreeRows(const uint8_t* __restrict above, const uint8_t* __restrict row, const uint8_t* __restrict below,
+__attribute__((always_inline)) inline void downThreeRows(const uint8_t* __restrict above, const uint8_t* __restrict row, const uint8_t* __restrict below,
                    size_t n, int32_t* __restrict sum, int32_t* __restrict least, int32_t* __restrict most)
 {
     for (size_t i = 0; i < n; ++i) {
@@ -69,7 +70,7 @@ __attribute__((target_clones("avx2", "default"))) void downThreeRows(const uint8
 }
 
 // Bytes 3 to n - 4: those with a pixel on either side.
-__attribute__((target_clones("avx2", "default"))) void acrossThreeColumns(const uint8_t* __restrict row, const int32_t* __restrict sum, const int32_t* __restrict least,
+__attribute__((always_inline)) inline void acrossThreeColumns(const uint8_t* __restrict row, const int32_t* __restrict sum, const int32_t* __restrict least,
                         const int32_t* __restrict most, size_t n, uint8_t* __restrict out)
 {
     for (size_t i = 3; i + 3 < n; ++i) {
@@ -77,6 +78,21 @@ __attribute__((target_clones("avx2", "default"))) void acrossThreeColumns(const 
                            std::min(std::min(least[i - 3], least[i]), least[i + 3]),
                            std::max(std::max(most[i - 3], most[i]), most[i + 3]));
     }
+}
+
+void sumsAndRange(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n, int32_t* sum,
+                  int32_t* least, int32_t* most, uint8_t* out)
+{
+    downThreeRows(above, row, below, n, sum, least, most);
+    acrossThreeColumns(row, sum, least, most, n, out);
+}
+
+__attribute__((target("avx2"))) void sumsAndRangeAvx2(const uint8_t* above, const uint8_t* row, const uint8_t* below,
+                                                      size_t n, int32_t* sum, int32_t* least, int32_t* most,
+                                                      uint8_t* out)
+{
+    downThreeRows(above, row, below, n, sum, least, most);
+    acrossThreeColumns(row, sum, least, most, n, out);
 }
 
 }  // namespace
@@ -88,8 +104,9 @@ void RowSharpener::sharpenRow(const uint8_t* above, const uint8_t* row, const ui
     const int32_t* least = columnLeast_.data();
     const int32_t* most = columnMost_.data();
     uint8_t* out = out_.data();
-    downThreeRows(above, row, below, n, columnSum_.data(), columnLeast_.data(), columnMost_.data());
-    acrossThreeColumns(row, sum, least, most, n, out);
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? sumsAndRangeAvx2 : sumsAndRange)(above, row, below, n, columnSum_.data(), columnLeast_.data(),
+                                             columnMost_.data(), out);
     // The edge columns, the page's edge column standing in for the one
     // beyond it.
     const size_t edges[2] = {0, n - 3};
