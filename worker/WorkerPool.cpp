@@ -190,6 +190,12 @@ WorkerPool::WorkerPool(WorkerPoolOptions options) : options_(std::move(options))
 
 WorkerPool::~WorkerPool()
 {
+    // All are told first and then waited for, so that they end together
+    // rather than one after the other.
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        if (worker->pid > 0)
+            ::kill(worker->pid, SIGKILL);
+    }
     for (const std::unique_ptr<Worker>& worker : workers_) {
         bool signalled = false;
         int signal = 0, status = 0;
