@@ -1,5 +1,7 @@
 #include "image/PageLook.h"
 
+#include "image/Avx2.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -126,8 +128,7 @@ bool PageLookBuilder::start(int32_t width, int32_t height, int32_t scale, PageLo
 namespace {
 
 // The one loop over every byte of the picture, made twice: with AVX2 for a
-// processor that has it, and without. (Not by target_clones: its resolvers
-// run before a sanitizer's runtime is ready.)
+// processor that has it, and without (see Avx2.h).
 __attribute__((always_inline)) inline void addRowBody(uint16_t* __restrict sums, const uint8_t* __restrict row,
                                                       size_t bytes)
 {
@@ -140,15 +141,20 @@ void addRowPlain(uint16_t* sums, const uint8_t* row, size_t bytes)
     addRowBody(sums, row, bytes);
 }
 
+#ifdef PAGRIN_AVX2
 __attribute__((target("avx2"))) void addRowAvx2(uint16_t* sums, const uint8_t* row, size_t bytes)
 {
     addRowBody(sums, row, bytes);
 }
+#endif
 
 void addRow(uint16_t* sums, const uint8_t* row, size_t bytes)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    (avx2 ? addRowAvx2 : addRowPlain)(sums, row, bytes);
+#ifdef PAGRIN_AVX2
+    if (processorHasAvx2())
+        return addRowAvx2(sums, row, bytes);
+#endif
+    addRowPlain(sums, row, bytes);
 }
 
 // The means of the whole blocks of a band of scale * scale pixels (a power

@@ -4,6 +4,8 @@
 
 #include "image/Resample.h"
 
+#include "image/Avx2.h"
+
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -128,13 +130,7 @@ void horizontalPortable(const int16_t* __restrict in, const int32_t* __restrict 
     }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PAGRIN_AVX2 1
-
-bool processorHasAvx2()
-{
-    return __builtin_cpu_supports("avx2");
-}
+#ifdef PAGRIN_AVX2
 
 // Sixteen bytes of four rows at a time, in 16-bit lanes: each weight w is
 // split as 64 h + l (h < 256, l < 64), so that the sum is 64 A + B with

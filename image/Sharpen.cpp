@@ -1,5 +1,7 @@
 #include "image/Sharpen.h"
 
+#include "image/Avx2.h"
+
 #include <algorithm>
 
 namespace pagrin {
@@ -55,8 +57,8 @@ inline uint8_t sharpened(int32_t value, int32_t sum, int32_t least, int32_t most
 // across three columns (three bytes apart). Each is a plain loop over the
 // row's bytes, with pointers that overlap no written one (restrict), so
 // that the compiler turns it into vector instructions - AVX2 ones where the
-// processor has them: each is made twice, and sharpenRow picks one. (Not by
-// target_clones: its resolvers run before a sanitizer's runtime is ready.)
+// processor has them: each is made twice, and sharpenRow picks one (see
+// Avx2.h).
 
 __attribute__((always_inline)) inline void downThreeRows(const uint8_t* __restrict above, const uint8_t* __restrict row, const uint8_t* __restrict below,
                    size_t n, int32_t* __restrict sum, int32_t* __restrict least, int32_t* __restrict most)
@@ -87,6 +89,7 @@ void sumsAndRange(const uint8_t* above, const uint8_t* row, const uint8_t* below
     acrossThreeColumns(row, sum, least, most, n, out);
 }
 
+#ifdef PAGRIN_AVX2
 __attribute__((target("avx2"))) void sumsAndRangeAvx2(const uint8_t* above, const uint8_t* row, const uint8_t* below,
                                                       size_t n, int32_t* sum, int32_t* least, int32_t* most,
                                                       uint8_t* out)
@@ -94,6 +97,7 @@ __attribute__((target("avx2"))) void sumsAndRangeAvx2(const uint8_t* above, cons
     downThreeRows(above, row, below, n, sum, least, most);
     acrossThreeColumns(row, sum, least, most, n, out);
 }
+#endif
 
 }  // namespace
 
@@ -104,9 +108,12 @@ void RowSharpener::sharpenRow(const uint8_t* above, const uint8_t* row, const ui
     const int32_t* least = columnLeast_.data();
     const int32_t* most = columnMost_.data();
     uint8_t* out = out_.data();
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    (avx2 ? sumsAndRangeAvx2 : sumsAndRange)(above, row, below, n, columnSum_.data(), columnLeast_.data(),
-                                             columnMost_.data(), out);
+    auto* sumsAndRangeHere = sumsAndRange;
+#ifdef PAGRIN_AVX2
+    if (processorHasAvx2())
+        sumsAndRangeHere = sumsAndRangeAvx2;
+#endif
+    sumsAndRangeHere(above, row, below, n, columnSum_.data(), columnLeast_.data(), columnMost_.data(), out);
     // The edge columns, the page's edge column standing in for the one
     // beyond it.
     const size_t edges[2] = {0, n - 3};
